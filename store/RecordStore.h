@@ -1,0 +1,162 @@
+#pragma once
+// ClientDataSet1: the in-memory record store. It presents a view (the
+// records in the current order, limited by the filter), keeps one current
+// record of that view and sends a data-change notification after every
+// move, change and change of the view.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RecordTable.h"
+
+namespace store {
+
+// An error of the record store; what() is UTF-8 text for the error box.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class StoreState { Closed, Browse, Edit, Append };
+
+// The save forms of a data packet. Default: XML when the file name's
+// extension is ".xml" (any case), binary otherwise.
+enum class PacketForm { Default, Xml, XmlUtf8, Binary };
+
+class Collator;
+
+class RecordStore {
+ public:
+  RecordStore();
+  ~RecordStore();
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  // --- opening and closing -------------------------------------------------
+  void setFileName(std::filesystem::path path) { fileName_ = std::move(path); }
+  const std::filesystem::path& fileName() const { return fileName_; }
+  // Loads the bound file and opens: natural order, no sort field, filtering
+  // off, first record current, one notification. Nothing when already open.
+  // Throws StoreError (or the file layer's error) and stays closed on failure.
+  void open();
+  // Opens with the given records (for tests and the loader).
+  void open(RecordTable table);
+  void createEmpty(std::vector<FieldDef> defs);
+  bool active() const { return state_ != StoreState::Closed; }
+  // Closes without saving; the main window decides about the automatic
+  // save (needsSaveOnClose) before it closes the store.
+  void close();
+  // Whether closing should write the bound file: changed since loading or
+  // created, or the file no longer exists.
+  bool needsSaveOnClose() const;
+  // Writes every record in natural order to `path`; moves nothing, sends
+  // nothing. Goes through the file layer (temporary file, then rename).
+  void saveToFile(const std::filesystem::path& path, PacketForm form = PacketForm::Default) const;
+
+  // --- fields -----------------------------------------------------------------
+  const std::vector<FieldDef>& fieldDefs() const { return table_.defs(); }
+  int fieldCount() const { return table_.fieldCount(); }
+  // The field list: position -> definition index. Starts in definition order.
+  int defIndex(int listPos) const { return fieldList_.at(listPos); }
+  const FieldDef& field(int listPos) const { return table_.defs()[defIndex(listPos)]; }
+  const std::string& fieldName(int listPos) const { return field(listPos).name; }
+  void moveField(int from, int to);
+  // List position of the field named `name`, letters without regard to
+  // case; -1 when there is none.
+  int findField(std::string_view name) const;
+  // As findField, but a name that matches no field is an error.
+  int fieldByName(std::string_view name) const;
+
+  // The text of a field of the current record (or of the record being
+  // tested while the filter predicate runs): empty for no value.
+  std::string_view text(int listPos) const;
+  bool hasValue(int listPos) const;
+  std::string_view text(std::string_view name) const { return text(fieldByName(name)); }
+  // Editing and appending only: cut to width, trailing spaces removed; notifies.
+  void setText(int listPos, std::string_view text);
+  void setText(std::string_view name, std::string_view text) { setText(fieldByName(name), text); }
+
+  // --- moving ------------------------------------------------------------------
+  void first();
+  void last();
+  void next();
+  void prior();
+  int recNo() const;       // 1-based; 0 empty view; -1 while appending
+  void setRecNo(int pos);  // 1..count; the present position does nothing
+  int recordCount() const;
+  bool bof() const { return bof_; }
+  bool eof() const { return eof_; }
+  StoreState state() const { return state_; }
+
+  // --- editing -----------------------------------------------------------------
+  void append();
+  void edit();
+  void post();
+  void cancel();
+  void deleteRecord();
+
+  // --- order and filter ---------------------------------------------------
+  void setIndexFieldNames(std::string_view fieldName);  // empty: natural order
+  const std::string& indexFieldNames() const { return indexFieldNames_; }
+  // The predicate reads the record under test through text()/hasValue();
+  // it must not move, change or notify.
+  void setFilterPredicate(std::function<bool()> predicate);
+  void setFiltered(bool on);
+  bool filtered() const { return filtered_; }
+
+  // --- bookmarks -----------------------------------------------------------------
+  using Bookmark = RecId;
+  Bookmark bookmark() const;
+  void gotoBookmark(Bookmark b);
+  std::string bookmarkText() const;
+  void setBookmarkText(std::string_view text);  // empty text does nothing
+
+  // --- notifications ------------------------------------------------------------
+  using Listener = std::function<void()>;
+  int addDataChangeListener(Listener l);
+  void removeDataChangeListener(int id);
+  void freezeNotifications();
+  void releaseNotifications();
+  bool notificationsFrozen() const { return frozen_ > 0; }
+  // Grows whenever the rows of the view change (open, sort, filter, store,
+  // delete, append started or ended), so a grid can tell a move from a change
+  // of its rows.
+  std::uint64_t viewGeneration() const { return viewGeneration_; }
+
+  // --- change log and counter -------------------------------------------------
+  void setLogChanges(bool on) { logChanges_ = on; }
+  bool logChanges() const { return logChanges_; }
+  std::uint64_t changeCount() const { return changeCount_; }
+
+  // --- rows of the view for a grid, without moving -------------------------
+  // Rows shown: the view plus, while appending, the new record at its end.
+  int displayRowCount() const;
+  // 0-based row of the current record in displayRowCount() terms; -1 none.
+  int displayCurrentRow() const;
+  std::string_view displayText(int row, int listPos) const;
+
+  const RecordTable& table() const { return table_; }
+
+ private:
+  // Implementation in RecordStore.cpp.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::filesystem::path fileName_;
+  RecordTable table_;
+  std::vector<int> fieldList_;
+  StoreState state_ = StoreState::Closed;
+  bool bof_ = true, eof_ = true;
+  bool filtered_ = false;
+  bool logChanges_ = true;
+  int frozen_ = 0;
+  std::uint64_t changeCount_ = 0;
+  std::uint64_t viewGeneration_ = 0;
+  std::string indexFieldNames_;
+};
+
+}  // namespace store
