@@ -1,0 +1,237 @@
+#include "FileLayer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Bytes that are not text: every value, NUL and line breaks included.
+std::string noise(std::size_t size, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+class FileLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "odk-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    target_ = dir_ / "Odkaznik.xml";
+  }
+  void TearDown() override {
+    files::clearFaults();
+    files::setStepObserver({});
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+  fs::path target_;
+};
+
+TEST_F(FileLayerTest, CommitReplacesTheTargetWithAllPiecesInOrder) {
+  put(target_, "old content that is longer than the new one");
+  // Pieces below, at and above the buffer size, so that the buffer is
+  // flushed between writes and large pieces go straight to the file.
+  const std::vector<std::string> pieces = {"<?xml?>", noise(700 * 1024, 1), noise(3 * 1024 * 1024, 2), "",
+                                           noise(1024 * 1024, 3), "</DATAPACKET>"};
+  std::string expected;
+  {
+    files::AtomicWriter writer(target_);
+    for (const auto& piece : pieces) {
+      writer.write(piece);
+      expected += piece;
+    }
+    writer.commit();
+  }
+  EXPECT_EQ(slurp(target_), expected);
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+}
+
+TEST_F(FileLayerTest, CreatesAMissingTargetAndKeepsTheModeOfAnExistingOne) {
+  files::writeFileAtomically(target_, "");
+  EXPECT_TRUE(fs::exists(target_));
+  EXPECT_EQ(slurp(target_), "");
+
+  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  files::writeFileAtomically(target_, "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(slurp(target_), "new");
+}
+
+TEST_F(FileLayerTest, WritingThroughALinkUpdatesTheFileItNames) {
+  const fs::path real = dir_ / "real.ini";
+  const fs::path link = dir_ / "Odkaznik.ini";
+  put(real, "old");
+  fs::create_symlink(real, link);
+  files::writeFileAtomically(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(real), "new");
+}
+
+TEST_F(FileLayerTest, ADroppedWriterRemovesItsTemporaryAndLeavesTheTarget) {
+  put(target_, "old");
+  {
+    files::AtomicWriter writer(target_);
+    writer.write(noise(2 * 1024 * 1024, 4));
+  }
+  EXPECT_EQ(slurp(target_), "old");
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+}
+
+// Each step of a write that fails: the old file stays whole, no temporary file
+// remains, the error names the target, and the fault fires only once.
+TEST_F(FileLayerTest, AFailedStepLeavesTheOldTargetWhole) {
+  struct Case {
+    files::Step step;
+    int occurrence;
+    int error;
+  };
+  const Case cases[] = {
+      {files::Step::Create, 1, EACCES}, {files::Step::Write, 1, ENOSPC}, {files::Step::Write, 2, EIO},
+      {files::Step::Write, 3, EFBIG},   {files::Step::Flush, 1, ENOSPC}, {files::Step::Sync, 1, EIO},
+      {files::Step::Rename, 1, EXDEV},
+  };
+  const std::string old = noise(5000, 5);
+  // Two low-level writes when the buffer overflows, a third at the commit.
+  const std::string first = noise(900 * 1024, 6), second = noise(900 * 1024, 7), third = noise(900 * 1024, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(c.step) << " #" << c.occurrence);
+    put(target_, old);
+    files::clearFaults();
+    files::injectFault({c.step, c.occurrence, c.error});
+    try {
+      files::AtomicWriter writer(target_);
+      writer.write(first);
+      writer.write(second);
+      writer.write(third);
+      writer.commit();
+      ADD_FAILURE() << "the write went through";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.what(), files::cannotCreate(target_, c.error));
+      EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + target_.string() + "\". "), std::string::npos);
+    }
+    EXPECT_EQ(slurp(target_), old);
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+
+    files::writeFileAtomically(target_, "after");
+    EXPECT_EQ(slurp(target_), "after");
+  }
+}
+
+TEST_F(FileLayerTest, AnInterruptedWriteIsRepeated) {
+  files::injectFault({files::Step::Write, 1, EINTR});
+  files::writeFileAtomically(target_, "whole");
+  EXPECT_EQ(slurp(target_), "whole");
+}
+
+TEST_F(FileLayerTest, UntilTheRenameTheOldTargetStaysAndTheNewBytesAreInTheTemporary) {
+  put(target_, "old");
+  std::vector<files::Step> seen;
+  std::string targetAtRename, temporaryAtRename;
+  files::setStepObserver([&](files::Step step) {
+    seen.push_back(step);
+    if (step != files::Step::Rename) return;
+    targetAtRename = slurp(target_);
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (files::isTemporaryName(entry.path())) temporaryAtRename = slurp(entry.path());
+  });
+  files::writeFileAtomically(target_, "new");
+  EXPECT_EQ(targetAtRename, "old");
+  EXPECT_EQ(temporaryAtRename, "new");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), files::Step::Create);
+  EXPECT_EQ(seen.back(), files::Step::Rename);
+  EXPECT_EQ(slurp(target_), "new");
+}
+
+TEST_F(FileLayerTest, TargetsThatCannotBeWrittenFailNamingTheTarget) {
+  const fs::path directory = dir_ / "Odkaznik.ini";
+  fs::create_directory(directory);
+  const fs::path inMissingDirectory = dir_ / "missing" / "Odkaznik.xml";
+  struct Case {
+    fs::path target;
+    int error;
+  };
+  const Case cases[] = {{directory, EISDIR}, {inMissingDirectory, ENOENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    try {
+      files::writeFileAtomically(c.target, "x");
+      ADD_FAILURE() << "the write went through";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.what(), files::cannotCreate(c.target, c.error));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(directory));
+  EXPECT_TRUE(fs::is_empty(directory));
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.ini"});
+}
+
+TEST_F(FileLayerTest, AWriteProtectedTargetIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
+  put(target_, "old");
+  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  EXPECT_THROW(files::writeFileAtomically(target_, "new"), files::FileError);
+  EXPECT_EQ(slurp(target_), "old");
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+}
+
+TEST_F(FileLayerTest, ReadWholeFileGivesEveryByteOrNamesTheFile) {
+  const std::string bytes = noise(200 * 1024, 9);
+  put(target_, bytes);
+  EXPECT_EQ(files::readWholeFile(target_), bytes);
+
+  const fs::path missing = dir_ / "Seznam.txt";
+  try {
+    files::readWholeFile(missing);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + missing.string() + "\". " + files::systemReason(ENOENT));
+  }
+}
+
+TEST(FileLayerNames, TemporaryNamesAreToldApart) {
+  const std::pair<const char*, bool> cases[] = {
+      {".Odkaznik.xml.0123abcd.tmp", true}, {"/x/y/.Odkaznik.ini.ffffffff.tmp", true},
+      {"Odkaznik.xml", false},             {".Odkaznik.xml", false},
+      {"Odkaznik.xml.0123abcd.tmp", false}, {".Odkaznik.xml.0123abcg.tmp", false},
+      {"..0123abcd.tmp", false},            {".Odkaznik.xml.0123abc.tmp", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(files::isTemporaryName(name), expected) << name;
+}
+
+}  // namespace
