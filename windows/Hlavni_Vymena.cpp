@@ -13,6 +13,7 @@
 #include "BusyCursor.h"
 #include "Export1.h"
 #include "Hlavni_f.h"
+#include "DlouhaPrace.h"
 #include "ImportCSV.h"
 #include "Seam.h"
 #include "Texty.h"
@@ -22,42 +23,9 @@ namespace {
 
 const QString kTitulekExportu = QStringLiteral("Uložit databázi do souboru ...");
 
-
-// While a table export walks the register the window repaints, but takes no
-// commands: a record deleted mid-walk would spoil the file. Input meant for
-// the program is dropped, not kept for later, and the window cannot be
-// closed.
-class BezPrikazu : public QObject {
- public:
-  BezPrikazu() { qApp->installEventFilter(this); }
-  ~BezPrikazu() override { qApp->removeEventFilter(this); }
-
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-        return true;
-      case QEvent::Close:
-        event->ignore();
-        return true;
-      default:
-        return false;
-    }
-  }
-};
-
 // The frame of a table export on the window's side: busy cursor, no
-// commands, repaints while the writer walks, and a progress bar in the
+// commands (a record deleted mid-walk would spoil the file), repaints while
+// the writer walks, and a progress bar in the
 // status panel once the export has taken half a second.
 class BehExportu {
  public:
