@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "CodePage.h"
 #include "Collation.h"
 #include "DataPacket.h"
+#include "LongWork.h"
+#include "TextScan.h"
 
 namespace store {
 
@@ -53,24 +56,26 @@ class SortKeys {
 
   void compute(RecId id, Value v, const Collator& collator, std::string& scratch) {
     grow(id + 1);
-    const char* key;
-    std::size_t len = 1;
-    if (!v) {
-      key = kNoValueKey;
-    } else if (v->empty()) {
-      key = kEmptyKey;
-    } else {
-      scratch.assign(1, '\2');
-      collator.appendSortKey(*v, scratch);
-      key = keep(scratch);
-      len = scratch.size();
-    }
-    std::uint64_t p = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-      p = (p << 8) | (i < len ? static_cast<unsigned char>(key[i]) : 0u);
-    prefix_[id] = p;
-    key_[id] = key;
-    length_[id] = static_cast<std::uint32_t>(len);
+    computeInto(id, v, collator, scratch, arena_);
+  }
+
+  // The keys of every live record that has none, on all cores; a record's
+  // entries are its own, so the threads share nothing but the collator and
+  // the list of memory chunks.
+  void computeMissing(const RecordTable& table, int def, const Collator& collator, Progress& progress) {
+    grow(table.idLimit());
+    std::mutex chunksLock;
+    parallelFor(table.idLimit(), [&](std::size_t from, std::size_t to) {
+      Arena local(kPieceChunk);
+      std::string scratch;
+      for (std::size_t i = from; i < to; ++i) {
+        const RecId id = static_cast<RecId>(i);
+        if (table.alive(id) && !key_[id]) computeInto(id, table.value(id, def), collator, scratch, local);
+      }
+      progress.add(to - from);
+      std::lock_guard lock(chunksLock);
+      for (auto& c : local.chunks) arena_.chunks.push_back(std::move(c));
+    }, 8192);
   }
 
   std::uint64_t prefix(RecId id) const { return prefix_[id]; }
@@ -102,27 +107,57 @@ class SortKeys {
   }
 
  private:
-  const char* keep(const std::string& key) {
-    if (key.size() > chunkFree_) {
-      const std::size_t size = std::max(kChunk, key.size());
-      chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      chunkPos_ = chunks_.back().get();
-      chunkFree_ = size;
+  // Memory for keys, taken a chunk at a time.
+  struct Arena {
+    explicit Arena(std::size_t chunk) : chunkSize(chunk) {}
+    const char* keep(const std::string& key) {
+      if (key.size() > free) {
+        const std::size_t size = std::max(chunkSize, key.size());
+        chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        pos = chunks.back().get();
+        free = size;
+      }
+      char* at = pos;
+      std::memcpy(at, key.data(), key.size());
+      pos += key.size();
+      free -= key.size();
+      return at;
     }
-    char* at = chunkPos_;
-    std::memcpy(at, key.data(), key.size());
-    chunkPos_ += key.size();
-    chunkFree_ -= key.size();
-    return at;
+    std::size_t chunkSize;
+    std::vector<std::unique_ptr<char[]>> chunks;
+    char* pos = nullptr;
+    std::size_t free = 0;
+  };
+
+  void computeInto(RecId id, Value v, const Collator& collator, std::string& scratch, Arena& arena) {
+    const char* key;
+    std::size_t len = 1;
+    if (!v) {
+      key = kNoValueKey;
+    } else if (v->empty()) {
+      key = kEmptyKey;
+    } else {
+      scratch.assign(1, '\2');
+      collator.appendSortKey(*v, scratch);
+      key = arena.keep(scratch);
+      len = scratch.size();
+    }
+    std::uint64_t p = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      p = (p << 8) | (i < len ? static_cast<unsigned char>(key[i]) : 0u);
+    prefix_[id] = p;
+    key_[id] = key;
+    length_[id] = static_cast<std::uint32_t>(len);
   }
 
   static constexpr std::size_t kChunk = 1u << 20;
+  // A piece of a parallel computation fills chunks of its own; smaller ones
+  // waste less in the piece's last chunk.
+  static constexpr std::size_t kPieceChunk = 1u << 18;
   std::vector<std::uint64_t> prefix_;
   std::vector<const char*> key_;  // nullptr: not computed, or the value changed
   std::vector<std::uint32_t> length_;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  char* chunkPos_ = nullptr;
-  std::size_t chunkFree_ = 0;
+  Arena arena_{kChunk};
 };
 
 struct SortItem {
@@ -180,6 +215,19 @@ void sortByKeys(SortItem* items, SortItem* temp, std::size_t n, std::uint32_t de
   }
 }
 
+// Every live record in the order of its keys (all computed).
+std::vector<RecId> sortedByKeys(const RecordTable& table, const SortKeys& keys) {
+  std::vector<SortItem> items;
+  items.reserve(table.liveCount());
+  table.forEachLive([&](RecId id) { items.push_back({keys.prefix(id), id}); });
+  std::vector<SortItem> temp(items.size());
+  sortByKeys(items.data(), temp.data(), items.size(), 0, keys);
+  std::vector<RecId> order;
+  reserveAhead(order, items.size());
+  for (const SortItem& item : items) order.push_back(item.id);
+  return order;
+}
+
 std::string_view storedForm(std::string_view text, int width) {
   if (width >= 0 && text.size() > static_cast<std::size_t>(width)) text = text.substr(0, static_cast<std::size_t>(width));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -194,6 +242,24 @@ struct RecordStore::Impl {
   std::vector<std::unique_ptr<SortKeys>> keys;  // per field definition
   std::string scratch;
   int sortDef = -1;  // definition the view is sorted by; -1 natural order
+
+  // Grows with every change of the records (stored, deleted, imported).
+  std::uint64_t contentGeneration = 0;
+  // The order of every field the view was sorted by before, as it was at
+  // contentGeneration `generation`: sorting by it again while the records
+  // are unchanged takes a copy.
+  struct KeptOrder {
+    std::vector<RecId> order;
+    std::uint64_t generation = 0;
+    bool valid = false;
+  };
+  std::vector<KeptOrder> keptOrders;  // per field definition
+
+  // The filter as a value (setContainsFilter): the definition and the
+  // lower-cased text, for a scan on all cores; -1 for a predicate of the
+  // caller's.
+  int containsDef = -1;
+  std::shared_ptr<const LoweredNeedle> containsNeedle;
 
   // Every live record in the current order; while filtering is off this is
   // the view itself.
@@ -221,6 +287,21 @@ struct RecordStore::Impl {
   int notifying = 0;
 
   std::vector<RecId>& view(bool filtered) { return filtered ? filteredView : order; }
+
+  void keepOrder(int def, std::vector<RecId>&& o) {
+    if (def < 0) return;
+    if (keptOrders.size() <= static_cast<std::size_t>(def)) keptOrders.resize(static_cast<std::size_t>(def) + 1);
+    KeptOrder& k = keptOrders[def];
+    k.order = std::move(o);
+    k.generation = contentGeneration;
+    k.valid = true;
+  }
+  const std::vector<RecId>* keptOrder(int def) const {
+    if (def < 0 || keptOrders.size() <= static_cast<std::size_t>(def)) return nullptr;
+    const KeptOrder& k = keptOrders[def];
+    return k.valid && k.generation == contentGeneration ? &k.order : nullptr;
+  }
+  void forgetOrders() { keptOrders.clear(); }
 
   const Collator& theCollator() {
     if (!collator)
@@ -339,6 +420,7 @@ void RecordStore::open(RecordTable table) {
   fieldList_.resize(table_.defs().size());
   for (std::size_t i = 0; i < fieldList_.size(); ++i) fieldList_[i] = static_cast<int>(i);
   d.keys.clear();
+  d.forgetOrders();
   d.sortDef = -1;
   indexFieldNames_.clear();
   filtered_ = false;
@@ -367,6 +449,7 @@ void RecordStore::close() {
   table_ = RecordTable();
   fieldList_.clear();
   d.keys.clear();
+  d.forgetOrders();
   d.sortDef = -1;
   d.order = {};
   d.filteredView = {};
@@ -387,7 +470,7 @@ bool RecordStore::needsSaveOnClose() const {
 
 void RecordStore::saveToFile(const std::filesystem::path& path, PacketForm form) const {
   requireOpen();
-  savePacket(table_, path, form);
+  runLong(waiter_, [&](Progress&) { savePacket(table_, path, form); });
 }
 
 // --- fields ---------------------------------------------------------------------
@@ -609,6 +692,7 @@ void RecordStore::post() {
   }
   state_ = StoreState::Browse;
   ++changeCount_;
+  ++d.contentGeneration;
   afterViewChange();
   notify();
 }
@@ -624,8 +708,90 @@ void RecordStore::deleteRecord() {
   table_.remove(id);
   d.cur = std::min(d.cur, static_cast<int>(view.size()) - 1);
   ++changeCount_;
+  ++d.contentGeneration;
   afterViewChange();
   notify();
+}
+
+void RecordStore::appendRecords(RecordTable&& batch) {
+  requireBrowse();
+  Impl& d = *impl_;
+  if (batch.fieldCount() != table_.fieldCount()) throw StoreError("The records to store have other fields");
+  if (batch.liveCount() == 0) return;
+  const RecId firstNew = table_.idLimit();
+  table_.takeRecords(std::move(batch));
+  const RecId limit = table_.idLimit();
+  changeCount_ += limit - firstNew;
+  ++d.contentGeneration;
+
+  std::vector<std::uint8_t> accepted;
+  if (filtered_) {
+    accepted = acceptedRecords(firstNew);
+    std::copy(d.accepted.begin(), d.accepted.begin() + std::min<std::size_t>(d.accepted.size(), firstNew),
+              accepted.begin());
+  }
+  // The new records in the current order, merged into the order (and the
+  // filtered view) as stored one by one they would stand.
+  std::vector<RecId> order, filteredView;
+  auto merge = [&](const std::vector<RecId>& old, const std::vector<RecId>& fresh, std::vector<RecId>& out) {
+    reserveAhead(out, old.size() + fresh.size());
+    out.resize(old.size() + fresh.size());
+    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), out.begin(),
+               [&](RecId a, RecId b) { return d.before(a, b); });
+  };
+  if (d.sortDef < 0) {
+    order = std::move(d.order);
+    reserveAhead(order, order.size() + (limit - firstNew));
+    for (RecId id = firstNew; id < limit; ++id) order.push_back(id);
+    if (filtered_) {
+      filteredView = std::move(d.filteredView);
+      for (RecId id = firstNew; id < limit; ++id)
+        if (accepted[id]) filteredView.push_back(id);
+    }
+  } else {
+    SortKeys& keys = d.keysOf(d.sortDef);
+    const Collator& collator = d.theCollator();
+    runLong(waiter_, [&](Progress& progress) {
+      progress.setTotal(2 * std::uint64_t{limit});
+      keys.computeMissing(table_, d.sortDef, collator, progress);
+      std::vector<SortItem> items;
+      items.reserve(limit - firstNew);
+      for (RecId id = firstNew; id < limit; ++id) items.push_back({keys.prefix(id), id});
+      std::vector<SortItem> temp(items.size());
+      sortByKeys(items.data(), temp.data(), items.size(), 0, keys);
+      std::vector<RecId> fresh;
+      fresh.reserve(items.size());
+      for (const SortItem& item : items) fresh.push_back(item.id);
+      merge(d.order, fresh, order);
+      if (filtered_) {
+        std::erase_if(fresh, [&](RecId id) { return !accepted[id]; });
+        merge(d.filteredView, fresh, filteredView);
+      }
+      progress.add(limit);
+    });
+  }
+
+  // The record current before, or the last new one the filter accepts.
+  const auto& oldView = d.view(filtered_);
+  RecId current = d.cur >= 0 && static_cast<std::size_t>(d.cur) < oldView.size() ? oldView[d.cur] : kNone;
+  for (RecId id = limit; id-- > firstNew;)
+    if (!filtered_ || accepted[id]) {
+      current = id;
+      break;
+    }
+  d.order = std::move(order);
+  if (filtered_) {
+    d.filteredView = std::move(filteredView);
+    d.accepted = std::move(accepted);
+  }
+  const auto& view = d.view(filtered_);
+  d.cur = current == kNone ? (view.empty() ? -1 : 0) : static_cast<int>(d.find(view, current));
+  afterViewChange();
+  notify();
+}
+
+std::string_view RecordStore::storedValue(int def, std::string_view text) const {
+  return storedForm(text, table_.defs().at(def).width);
 }
 
 // After a change of the rows: flags by the new view, and a new generation.
@@ -643,22 +809,22 @@ void RecordStore::rebuildOrder(int sortDef) {
   const RecId current = d.cur >= 0 ? oldView[d.cur] : kNone;
 
   std::vector<RecId> order;
-  reserveAhead(order, table_.liveCount());
-  if (sortDef < 0) {
+  if (const std::vector<RecId>* kept = d.keptOrder(sortDef)) {
+    order = *kept;
+  } else if (sortDef < 0) {
+    reserveAhead(order, table_.liveCount());
     table_.forEachLive([&](RecId id) { order.push_back(id); });
   } else {
     SortKeys& keys = d.keysOf(sortDef);
-    keys.grow(table_.idLimit());
     const Collator& collator = d.theCollator();
-    std::vector<SortItem> items;
-    items.reserve(table_.liveCount());
-    table_.forEachLive([&](RecId id) {
-      if (!keys.has(id)) keys.compute(id, table_.value(id, sortDef), collator, d.scratch);
-      items.push_back({keys.prefix(id), id});
+    // The window shows the old order meanwhile; the work reads the records
+    // and writes only the keys, which nothing else reads while it runs.
+    runLong(waiter_, [&](Progress& progress) {
+      progress.setTotal(2 * std::uint64_t{table_.idLimit()});
+      keys.computeMissing(table_, sortDef, collator, progress);
+      order = sortedByKeys(table_, keys);
+      progress.add(table_.idLimit());
     });
-    std::vector<SortItem> temp(items.size());
-    sortByKeys(items.data(), temp.data(), items.size(), 0, keys);
-    for (const SortItem& item : items) order.push_back(item.id);
   }
 
   std::vector<RecId> filteredView;
@@ -668,6 +834,9 @@ void RecordStore::rebuildOrder(int sortDef) {
       if (d.accepted[id]) filteredView.push_back(id);
   }
 
+  // The order left is kept as it stands (a Post keeps it in order), for a
+  // sort by the same field later.
+  if (d.sortDef >= 0) d.keepOrder(d.sortDef, std::move(d.order));
   d.order = std::move(order);
   d.filteredView = std::move(filteredView);
   d.sortDef = sortDef;
@@ -693,6 +862,7 @@ void RecordStore::setSortLocale(std::string locale) {
   d.sortLocale = std::move(locale);
   d.collator = std::move(collator);
   d.keys.clear();
+  d.forgetOrders();
   if (resort) {
     rebuildOrder(d.sortDef);
     notify();
@@ -701,33 +871,59 @@ void RecordStore::setSortLocale(std::string locale) {
 
 const Collator& RecordStore::collator() const { return impl_->theCollator(); }
 
-void RecordStore::setFilterPredicate(std::function<bool()> predicate) { impl_->predicate = std::move(predicate); }
+void RecordStore::setFilterPredicate(std::function<bool()> predicate) {
+  impl_->predicate = std::move(predicate);
+  impl_->containsDef = -1;
+  impl_->containsNeedle.reset();
+}
 
 void RecordStore::setContainsFilter(int listPos, std::string needle) {
   const int def = checkedDef(listPos);
-  impl_->predicate = [this, def, needle = std::move(needle), lowered = std::string()]() mutable {
-    cp1250::lowerInto(lowered, currentValue(def).value_or(""));
-    return lowered.find(needle) != std::string::npos;
-  };
+  auto scan = std::make_shared<const LoweredNeedle>(std::move(needle));
+  impl_->predicate = [this, def, scan] { return scan->foundIn(currentValue(def).value_or("")); };
+  impl_->containsDef = def;
+  impl_->containsNeedle = std::move(scan);
+}
+
+std::vector<std::uint8_t> RecordStore::acceptedRecords(RecId from) {
+  Impl& d = *impl_;
+  std::vector<std::uint8_t> accepted;
+  reserveAhead(accepted, table_.idLimit());
+  accepted.resize(table_.idLimit(), 0);
+  if (!d.predicate) {
+    for (RecId id = from; id < table_.idLimit(); ++id) accepted[id] = table_.alive(id);
+  } else if (d.containsDef >= 0 && d.containsDef < table_.fieldCount()) {
+    // The filter as a value scans the field on all cores.
+    const int def = d.containsDef;
+    const LoweredNeedle& needle = *d.containsNeedle;
+    runLong(waiter_, [&](Progress& progress) {
+      progress.setTotal(table_.idLimit() - from);
+      parallelFor(table_.idLimit() - from, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+          const RecId id = static_cast<RecId>(from + i);
+          if (table_.alive(id)) accepted[id] = needle.foundIn(table_.value(id, def).value_or(""));
+        }
+        progress.add(b - a);
+      });
+    });
+  } else {
+    // The records' memory front to back.
+    for (RecId id = from; id < table_.idLimit(); ++id) {
+      if (!table_.alive(id)) continue;
+      Testing t(d.testing, id);
+      accepted[id] = d.predicate();
+    }
+  }
+  return accepted;
 }
 
 void RecordStore::setFiltered(bool on) {
   requireBrowse();
   Impl& d = *impl_;
   if (on) {
-    // The predicate runs in natural order, which walks the records' memory
-    // front to back; the view then follows the current order.
-    std::vector<std::uint8_t> accepted;
-    reserveAhead(accepted, table_.idLimit());
-    accepted.resize(table_.idLimit(), 0);
-    if (d.predicate) {
-      table_.forEachLive([&](RecId id) {
-        Testing t(d.testing, id);
-        accepted[id] = d.predicate();
-      });
-    } else {
-      for (RecId id : d.order) accepted[id] = 1;
-    }
+    // The verdicts first, in natural order; the view then follows the
+    // current order.
+    std::vector<std::uint8_t> accepted = acceptedRecords(0);
     std::vector<RecId> view;
     for (RecId id : d.order)
       if (accepted[id]) view.push_back(id);
@@ -745,6 +941,58 @@ void RecordStore::setFiltered(bool on) {
   eof_ = view.empty();
   ++viewGeneration_;
   notify();
+}
+
+bool RecordStore::findNext(int listPos, const std::string& needleText, bool whole) {
+  const int def = checkedDef(listPos);
+  requireBrowse();
+  if (eof_) return false;
+  Impl& d = *impl_;
+  const auto& view = d.view(filtered_);
+  const LoweredNeedle needle(needleText);
+  auto matches = [&](RecId id) {
+    const std::string_view text = table_.value(id, def).value_or("");
+    return whole ? needle.equals(text) : needle.foundIn(text);
+  };
+  const std::size_t start = static_cast<std::size_t>(d.cur + 1);
+  std::size_t found = std::string::npos;
+  // The next records first, in the view's order: a "find next" among many
+  // hits ends here. Beyond them every record is tested on all cores, in
+  // the order of its memory, and the view then walked for the first hit.
+  const std::size_t near = std::min(view.size(), start + 4096);
+  for (std::size_t i = start; i < near && found == std::string::npos; ++i)
+    if (matches(view[i])) found = i;
+  if (found == std::string::npos && near < view.size()) {
+    runLong(waiter_, [&](Progress& progress) {
+      progress.setTotal(table_.idLimit());
+      std::vector<std::uint8_t> hit(table_.idLimit(), 0);
+      parallelFor(table_.idLimit(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+          const RecId id = static_cast<RecId>(i);
+          if (table_.alive(id)) hit[id] = matches(id);
+        }
+        progress.add(b - a);
+      });
+      for (std::size_t i = near; i < view.size(); ++i)
+        if (hit[view[i]]) {
+          found = i;
+          break;
+        }
+    });
+  }
+  if (found != std::string::npos) {
+    d.cur = static_cast<int>(found);
+    bof_ = eof_ = false;
+  } else {
+    // Where the steps of next() would have stopped.
+    if (start < view.size()) {
+      d.cur = static_cast<int>(view.size()) - 1;
+      bof_ = false;
+    }
+    eof_ = true;
+  }
+  notify();
+  return found != std::string::npos;
 }
 
 // --- bookmarks ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@ namespace store {
 enum class StoreState { Closed, Browse, Edit, Append };
 
 class Collator;
+class Waiter;
 
 class RecordStore {
  public:
@@ -90,6 +91,15 @@ class RecordStore {
   void post();
   void cancel();
   void deleteRecord();
+  // Stores the records of `batch` as one Append and Post each would, in
+  // their order, at once: `batch` has the field definitions of the store
+  // and holds values in their stored form (storedValue). Afterwards the
+  // last of them the filter accepts is current; when it accepts none, the
+  // current record stays.
+  void appendRecords(RecordTable&& batch);
+  // A value as the store keeps it: cut to the field's width, trailing
+  // spaces removed.
+  std::string_view storedValue(int def, std::string_view text) const;
 
   // --- order and filter ---------------------------------------------------
   void setIndexFieldNames(std::string_view fieldName);  // empty: natural order
@@ -111,6 +121,20 @@ class RecordStore {
   // The comparison that orders a sorted view, for a walk that orders the
   // view's records on its own (a report's groups).
   const Collator& collator() const;
+
+  // One step of a search: from the record after the current one onwards,
+  // as next() would walk, the first record whose field at list position
+  // `listPos` contains `needle` (equals it, with `whole`), letters compared
+  // through the code page's lower-casing (`needle` is lower-cased already).
+  // Found, it is current; not found, the walk ended at the view's end
+  // (eof() true). Nothing happens at the end of the view already.
+  bool findNext(int listPos, const std::string& needle, bool whole);
+
+  // The waiter that long work (a first sort, a filter, a long search, a
+  // bulk store, a save) keeps calling while it runs on other threads; none:
+  // the work runs on the calling thread. Not owned.
+  void setWaiter(Waiter* waiter) { waiter_ = waiter; }
+  Waiter* waiter() const { return waiter_; }
 
   // --- bookmarks -----------------------------------------------------------------
   // A bookmark names a record, not a position; it holds nothing that needs
@@ -157,10 +181,13 @@ class RecordStore {
   int checkedDef(int listPos) const;
   Value currentValue(int def) const;
   void rebuildOrder(int sortDef);
+  // The filter's verdict for every record from RecId `from` on (0 below).
+  std::vector<std::uint8_t> acceptedRecords(RecId from);
   void afterViewChange();
   void notify();
 
   std::unique_ptr<Impl> impl_;
+  Waiter* waiter_ = nullptr;
   std::filesystem::path fileName_;
   RecordTable table_;
   std::vector<int> fieldList_;

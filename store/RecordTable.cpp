@@ -142,6 +142,19 @@ void RecordTable::remove(RecId id) {
   --live_;
 }
 
+void RecordTable::takeRecords(RecordTable&& other) {
+  if (&other == this) return;
+  if (other.fieldCount() != fieldCount()) throw std::invalid_argument("records of another table");
+  if (recs_.size() + other.live_ >= std::numeric_limits<RecId>::max()) throw std::length_error("too many records");
+  recs_.reserve(recs_.size() + other.live_);
+  chunks_.reserve(chunks_.size() + other.chunks_.size());
+  for (auto& c : other.chunks_) chunks_.push_back(std::move(c));
+  for (const char* r : other.recs_)
+    if (r) recs_.push_back(r);
+  live_ += other.live_;
+  other = RecordTable(std::move(other.defs_));
+}
+
 Value RecordTable::value(RecId id, int def) const {
   const char* p = recs_[id];
   for (int f = 0;; ++f) {

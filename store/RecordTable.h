@@ -47,6 +47,10 @@ class RecordTable {
   // Replaces the values of a live record; it keeps its RecId and place.
   void replace(RecId id, std::span<const Value> values);
   void remove(RecId id);
+  // Moves the live records of `other`, a table of the same field
+  // definitions, to the end of the natural order, in their order; their
+  // memory goes along, nothing is copied. `other` is left empty.
+  void takeRecords(RecordTable&& other);
 
   bool alive(RecId id) const { return id < recs_.size() && recs_[id] != nullptr; }
   // One past the highest RecId ever handed out.

@@ -86,21 +86,8 @@ void ViewState::ZrusFiltr() {
 
 bool ViewState::NajdiZaznam(const std::string& nazevPole, const std::string& hledany, bool celeVyrazy) {
   FrozenNotifications zmrazeni(data_);
-  const int pole = data_.fieldByName(nazevPole);
-  const std::string jehla = cp1250::lowered(hledany);
-  std::string hodnota;
   // The record current at the start is never examined.
-  data_.next();
-  while (!data_.eof()) {
-    const std::string_view text = data_.text(pole);
-    // Lower-casing keeps the length: a whole value of another length cannot match.
-    if (!celeVyrazy || text.size() == jehla.size()) {
-      cp1250::lowerInto(hodnota, text);
-      if (celeVyrazy ? hodnota == jehla : hodnota.find(jehla) != std::string::npos) return true;
-    }
-    data_.next();
-  }
-  return false;
+  return data_.findNext(data_.fieldByName(nazevPole), cp1250::lowered(hledany), celeVyrazy);
 }
 
 bool ViewState::Hledej(THledParam p) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Dialogy.h"
+#include "DlouhaPrace.h"
 #include "FileLayer.h"
 #include "Mrizka.h"
 #include "Seam.h"
@@ -66,6 +67,8 @@ THlavni::THlavni(const QString& adresarProgramu, QWidget* parent) : QMainWindow(
   SpodniNastrojPanel->setParent(central);
   layout->addWidget(SpodniNastrojPanel);
   setCentralWidget(central);
+  cekani_ = std::make_unique<CekaniOkna>(SpodniNastrojPanel);
+  ClientDataSet1.setWaiter(cekani_.get());
 
   // A dragged column moves its field; the sort state and the filter's field
   // go along.
@@ -85,6 +88,8 @@ THlavni::THlavni(const QString& adresarProgramu, QWidget* parent) : QMainWindow(
 }
 
 THlavni::~THlavni() {
+  // A window on its way out lets no messages through.
+  ClientDataSet1.setWaiter(nullptr);
   // A run that ends without closing the window (the session ends, say) still
   // keeps the register.
   if (!ulozeno_ && ClientDataSet1.active() && ClientDataSet1.needsSaveOnClose()) {

@@ -8,12 +8,15 @@
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "NovyEdit_f.h"
 #include "RecordStore.h"
 #include "SouboryProgramu.h"
 #include "ViewState.h"
+
+class CekaniOkna;
 
 class QAction;
 class QImage;
@@ -169,6 +172,8 @@ class THlavni : public QMainWindow {
   QRect VnejsiGeometrie() const;
 
   int listener_ = -1;
+  // The store's waiter: long work lets the window repaint and blocks the commands.
+  std::unique_ptr<CekaniOkna> cekani_;
   int pohledListener_ = -1;
   bool ulozeno_ = false;     // the closing save has been dealt with
   bool ramecekOpraven_ = false;  // the outer geometry has been applied to the window manager's frame

@@ -206,6 +206,22 @@ TEST_F(ImportTest, OnlyARegularFileIsRead) {
   if (fd >= 0) ::close(fd);
 }
 
+// The file is read a piece at a time: a line, and a CR LF, cut by the end
+// of a piece comes out as read whole.
+TEST_F(ImportTest, PiecesOfAnySizeReadTheSameLines) {
+  const std::string text = "jedna;http://a/;K;popis\r\n\r\ndva;;;\rtri;x;y;z\n;;;\r\n" + std::string(40, 'd') +
+                           ";e;f;g\r\rposledni;bez;konce";
+  vymena::ImportZCSV(s, file(text));
+  const std::vector<Values> cele = records();
+  ASSERT_EQ(cele.size(), 8u);
+  for (std::size_t kus : {1, 2, 3, 5, 7, 11, 16, 64}) {
+    s.close();
+    s.createEmpty(store::addressFieldDefs());
+    vymena::ImportZCSV(s, file(text), kus);
+    EXPECT_EQ(records(), cele) << "pieces of " << kus;
+  }
+}
+
 TEST_F(ImportTest, FilteredAndSortedStoreTakesTheRecordsInTheirPlaces) {
   add({"b", "", "A", ""});
   s.setFilterPredicate([this] { return s.text("kod") == "A"; });
