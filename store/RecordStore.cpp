@@ -215,13 +215,52 @@ void sortByKeys(SortItem* items, SortItem* temp, std::size_t n, std::uint32_t de
   }
 }
 
+// Sorts items that arrive in natural order on all cores: each core sorts a
+// part, and the sorted parts are merged, pairwise, again on all cores.
+// Equal keys keep their natural order, since every part holds RecIds above
+// those of the parts before it.
+void sortItems(std::vector<SortItem>& items, const SortKeys& keys) {
+  const std::size_t n = items.size();
+  std::vector<SortItem> temp(n);
+  std::size_t parts = 1;
+  while (parts * 2 <= workerCount() && parts < 8 && n / (parts * 2) >= 16384) parts *= 2;
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(n * p / parts);
+  parallelFor(parts, [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p)
+      sortByKeys(items.data() + bounds[p], temp.data() + bounds[p], bounds[p + 1] - bounds[p], 0, keys);
+  }, 1);
+  if (parts == 1) return;
+  auto less = [&](const SortItem& a, const SortItem& b) {
+    return a.chunk != b.chunk ? a.chunk < b.chunk : keys.tieLess(a.id, b.id);
+  };
+  // The chunks are the keys' first eight bytes again after the sort went
+  // deeper: the merge compares prefixes first.
+  parallelFor(n, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) items[i].chunk = keys.prefix(items[i].id);
+  });
+  SortItem* from = items.data();
+  SortItem* to = temp.data();
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t merges = parts / (width * 2);
+    parallelFor(merges, [&](std::size_t a, std::size_t b) {
+      for (std::size_t m = a; m < b; ++m) {
+        const std::size_t lo = bounds[m * 2 * width], mid = bounds[m * 2 * width + width],
+                          hi = bounds[m * 2 * width + 2 * width];
+        std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, less);
+      }
+    }, 1);
+    std::swap(from, to);
+  }
+  if (from != items.data()) std::copy(from, from + n, items.data());
+}
+
 // Every live record in the order of its keys (all computed).
 std::vector<RecId> sortedByKeys(const RecordTable& table, const SortKeys& keys) {
   std::vector<SortItem> items;
   items.reserve(table.liveCount());
   table.forEachLive([&](RecId id) { items.push_back({keys.prefix(id), id}); });
-  std::vector<SortItem> temp(items.size());
-  sortByKeys(items.data(), temp.data(), items.size(), 0, keys);
+  sortItems(items, keys);
   std::vector<RecId> order;
   reserveAhead(order, items.size());
   for (const SortItem& item : items) order.push_back(item.id);
@@ -757,8 +796,7 @@ void RecordStore::appendRecords(RecordTable&& batch) {
       std::vector<SortItem> items;
       items.reserve(limit - firstNew);
       for (RecId id = firstNew; id < limit; ++id) items.push_back({keys.prefix(id), id});
-      std::vector<SortItem> temp(items.size());
-      sortByKeys(items.data(), temp.data(), items.size(), 0, keys);
+      sortItems(items, keys);
       std::vector<RecId> fresh;
       fresh.reserve(items.size());
       for (const SortItem& item : items) fresh.push_back(item.id);

@@ -103,7 +103,7 @@ class ManyRecords : public ::testing::Test {
 // Sorting by a field sorted before takes the order kept then; records
 // changed, stored or deleted meanwhile must not be missed.
 TEST_F(ManyRecords, ASortAgainAfterChangesUnderAnotherOrderIsRight) {
-  s.open(randomTable(30000, 1));
+  s.open(randomTable(40000, 1));
   auto check = [&](const char* step) {
     EXPECT_EQ(rows(s), rowsOf(s.table(), expectedOrder(s.table(), s.defIndex(s.findField(s.indexFieldNames())),
                                                        cs)))
