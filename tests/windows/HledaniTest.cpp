@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -16,7 +17,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CodePage.h"
@@ -26,6 +29,7 @@
 #include "FiltrZaznamu_f.h"
 #include "Hledat_f.h"
 #include "Hlavni_f.h"
+#include "LongWork.h"
 #include "Mrizka.h"
 #include "TrideniRazeni_f.h"
 #include "VyberPole.h"
@@ -634,6 +638,53 @@ TEST_F(HledaniTest, InputsRefuseCharactersWindows1250Lacks) {
     }
     EXPECT_EQ(edit->text(), QString::fromUtf8("čř€"));
   }
+}
+
+// Long work (a first sort of a large register, say) runs on other threads:
+// the window goes on painting, shows a progress bar once the work has taken
+// a while, and drops the person's input meanwhile, so that no command can
+// change the register under the work.
+TEST_F(HledaniTest, LongWorkKeepsTheWindowPaintingAndTakesNoCommands) {
+  writeRegister(kPet);
+  auto w = start();
+  ASSERT_NE(w->ClientDataSet1.waiter(), nullptr);
+  struct Kresby : QObject {
+    int pocet = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++pocet;
+      return false;
+    }
+  } kresby;
+  w->DBGrid1->viewport()->installEventFilter(&kresby);
+  QProgressBar* pruh = nullptr;
+  int pruhHodnota = -1;
+  QTimer klavesa, prekresleni;
+  klavesa.setSingleShot(true);
+  QObject::connect(&klavesa, &QTimer::timeout,
+                   [&] { QTest::keyClick(w->DBGrid1, Qt::Key_End, Qt::ControlModifier); });
+  QObject::connect(&prekresleni, &QTimer::timeout, [&] {
+    w->DBGrid1->viewport()->update();
+    if (auto* p = w->SpodniNastrojPanel->findChild<QProgressBar*>(QStringLiteral("PrubehPrace"))) {
+      pruh = p;
+      pruhHodnota = p->value();
+    }
+  });
+  klavesa.start(50);
+  prekresleni.start(20);
+  const int predtim = kresby.pocet;
+  store::runLong(w->ClientDataSet1.waiter(), [](store::Progress& p) {
+    p.setTotal(2);
+    p.add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  });
+  prekresleni.stop();
+  EXPECT_GT(kresby.pocet, predtim + 3);
+  ASSERT_NE(pruh, nullptr);
+  EXPECT_EQ(pruhHodnota, 500);
+  EXPECT_EQ(w->SpodniNastrojPanel->findChild<QProgressBar*>(QStringLiteral("PrubehPrace")), nullptr);
+  EXPECT_EQ(w->ClientDataSet1.recNo(), 1);  // Ctrl+End was dropped
+  QTest::keyClick(w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w->ClientDataSet1.recNo(), 5);
 }
 
 }  // namespace
