@@ -1,9 +1,20 @@
 #include "Collation.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
+#include <unicode/uvernum.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -57,30 +68,564 @@ class Utf16 {
   int32_t size_ = 0;
 };
 
+UChar unicodeOf(unsigned char byte) { return static_cast<UChar>(cp1250::toUnicode(byte)); }
+
+// --- ICU's collators, one per thread at a time --------------------------------------
+
+// ICU's collator is not shared by threads comparing at the same time: a
+// comparison or an ICU key borrows a copy of the collator that no other
+// thread holds, made the first time more threads than copies ask.
+class IcuCollators {
+ public:
+  explicit IcuCollators(UCollator* original) : original_(original) {}
+  ~IcuCollators() {
+    for (UCollator* c : free_) ucol_close(c);
+    ucol_close(original_);
+  }
+  IcuCollators(const IcuCollators&) = delete;
+  IcuCollators& operator=(const IcuCollators&) = delete;
+
+  // The collator itself, for the one thread that builds the table.
+  const UCollator* original() const { return original_; }
+
+  class Borrowed {
+   public:
+    explicit Borrowed(const IcuCollators& owner) : owner_(owner), collator_(owner.take()) {}
+    ~Borrowed() { owner_.giveBack(collator_); }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+    const UCollator* get() const { return collator_; }
+
+   private:
+    const IcuCollators& owner_;
+    UCollator* collator_;
+  };
+
+ private:
+  UCollator* take() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      UCollator* c = free_.back();
+      free_.pop_back();
+      return c;
+    }
+    free_.reserve(copies_ + 1);  // so that giving it back never allocates
+    UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    UCollator* c = ucol_clone(original_, &status);
+#else
+    UCollator* c = ucol_safeClone(original_, nullptr, nullptr, &status);
+#endif
+    if (U_FAILURE(status) || !c) throw std::runtime_error("Cannot copy the collation");
+    ++copies_;
+    return c;
+  }
+  void giveBack(UCollator* c) const noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(c);
+  }
+
+  UCollator* original_;
+  mutable std::mutex mutex_;
+  mutable std::vector<UCollator*> free_;
+  mutable std::size_t copies_ = 0;
+};
+
+// --- ICU's collation elements -------------------------------------------------------
+
+// One collation element with the weights the comparison looks at: the
+// primary (32 bits), the secondary (16) and the tertiary (16) without the
+// case bits, which a tertiary comparison without upper or lower case first
+// leaves out (upper case has a tertiary weight of its own).
+struct Element {
+  std::uint32_t primary = 0;
+  std::uint16_t secondary = 0;
+  std::uint16_t tertiary = 0;
+  bool operator==(const Element&) const = default;
+};
+using Elements = std::vector<Element>;
+
+// Reads ICU's collation elements of texts through one iterator.
+class ElementReader {
+ public:
+  explicit ElementReader(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    static const UChar kNothing[1] = {0};
+    iterator_ = ucol_openElements(collator, kNothing, 0, &status);
+    if (U_FAILURE(status)) throw std::runtime_error("Cannot read the collation");
+  }
+  ~ElementReader() { ucol_closeElements(iterator_); }
+  ElementReader(const ElementReader&) = delete;
+  ElementReader& operator=(const ElementReader&) = delete;
+
+  // False when ICU gives something this reading does not know.
+  bool read(const UChar* text, int32_t length, Elements& out) {
+    out.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    ucol_setText(iterator_, text, length, &status);
+    for (;;) {
+      const int32_t order = ucol_next(iterator_, &status);
+      if (U_FAILURE(status)) return false;
+      if (order == UCOL_NULLORDER) return true;
+      const auto half = static_cast<std::uint32_t>(order);
+      // An element wider than 32 bits comes in two halves; the second has
+      // both top bits of its low byte set, which the first half's case
+      // bits never are.
+      if ((half & 0xC0u) == 0xC0u) {
+        if (out.empty()) return false;
+        Element& e = out.back();
+        e.primary |= half >> 16;
+        e.secondary = static_cast<std::uint16_t>(e.secondary | ((half >> 8) & 0xFFu));
+        e.tertiary = static_cast<std::uint16_t>(e.tertiary | (half & 0x3Fu));
+      } else {
+        out.push_back({half & 0xFFFF0000u, static_cast<std::uint16_t>(((half >> 8) & 0xFFu) << 8),
+                       static_cast<std::uint16_t>((half & 0x3Fu) << 8)});
+      }
+    }
+  }
+  bool read(std::string_view bytes, Elements& out) {
+    UChar text[16];
+    if (bytes.size() > std::size(text)) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = unicodeOf(static_cast<unsigned char>(bytes[i]));
+    return read(text, static_cast<int32_t>(bytes.size()), out);
+  }
+
+ private:
+  UCollationElements* iterator_ = nullptr;
+};
+
+// --- The table of the code page's keys ----------------------------------------------
+
+// The collator's settings under which a text's weights are its
+// characters' weights level by level, compared first to last: no
+// backwards accents, no ignoring of punctuation, no case level or upper
+// case first, no numeric order, no reordered scripts.
+bool settingsFitTable(const UCollator* c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const bool fit = ucol_getAttribute(c, UCOL_FRENCH_COLLATION, &status) == UCOL_OFF &&
+                   ucol_getAttribute(c, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
+                   ucol_getAttribute(c, UCOL_CASE_FIRST, &status) == UCOL_OFF &&
+                   ucol_getAttribute(c, UCOL_CASE_LEVEL, &status) == UCOL_OFF &&
+                   ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF &&
+                   ucol_getAttribute(c, UCOL_STRENGTH, &status) == UCOL_TERTIARY;
+  const int32_t reordered = ucol_getReorderCodes(c, nullptr, 0, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) return false;
+  return fit && U_SUCCESS(status) && reordered == 0;
+}
+
+// Every character of the code page starts with a base character (no
+// combining marks), so texts need no reordering of marks and no
+// contraction reaches over a character to a mark.
+bool codePageHasNoMarks() {
+  for (int b = 0; b < 256; ++b) {
+    const UChar c = unicodeOf(static_cast<unsigned char>(b));
+    if (u_getCombiningClass(c) != 0 || u_getIntPropertyValue(c, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The contractions of the collator among texts of the code page's
+// characters, as Windows-1250 bytes (with prefix rules, which come as the
+// prefix followed by the character). Empty when ICU cannot list them.
+std::optional<std::vector<std::string>> codePageContractions(const UCollator* c) {
+  std::vector<std::string> found;
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(c, contractions, nullptr, true, &status);
+  const int32_t items = U_SUCCESS(status) ? uset_getItemCount(contractions) : 0;
+  std::vector<UChar> text(32);
+  for (int32_t i = 0; i < items; ++i) {
+    UChar32 first, last;
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    int32_t length = uset_getItem(contractions, i, &first, &last, text.data(), static_cast<int32_t>(text.size()), &itemStatus);
+    if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+      text.resize(static_cast<std::size_t>(length));
+      itemStatus = U_ZERO_ERROR;
+      length = uset_getItem(contractions, i, &first, &last, text.data(), static_cast<int32_t>(text.size()), &itemStatus);
+    }
+    if (U_FAILURE(itemStatus)) {
+      status = itemStatus;
+      break;
+    }
+    if (length < 2) continue;  // a range of single characters
+    std::string bytes;
+    for (int32_t k = 0; k < length; ++k) {
+      unsigned char byte;
+      if (!cp1250::fromUnicode(text[k], byte)) break;
+      bytes += static_cast<char>(byte);
+    }
+    if (bytes.size() == static_cast<std::size_t>(length)) found.push_back(std::move(bytes));
+  }
+  uset_close(contractions);
+  if (U_FAILURE(status)) return std::nullopt;
+  return found;
+}
+
+// How one level's weights become bytes. Most secondaries and tertiaries
+// of a text are the level's common weight (no accent, lower case); a run
+// of it becomes one byte, the way ICU keeps its own keys short. A run
+// must sort as the weights it stands for: before a lower weight (or the
+// end of the level) a longer run sorts after a shorter one, before a
+// higher weight before it. So the bytes are, from low to high: the
+// weights below common, the runs before a lower weight by increasing
+// length, the runs before a higher weight by decreasing length, the
+// weights above common. A run longer than its bytes can count takes
+// several bytes; byte 1 parts the levels and sorts before them all.
+class RunLevel {
+ public:
+  RunLevel() = default;
+  // False when the weights leave no room for the runs.
+  bool assign(const std::vector<std::uint16_t>& weights, std::uint16_t common) {
+    const auto commonAt = std::lower_bound(weights.begin(), weights.end(), common);
+    const auto below = static_cast<unsigned>(commonAt - weights.begin());
+    const auto above = static_cast<unsigned>(weights.end() - commonAt) - 1;
+    if (below + above + 2 > 254) return false;
+    const unsigned runs = 254 - below - above;
+    maxLowRun_ = (runs + 1) / 2;
+    maxHighRun_ = runs - maxLowRun_;
+    lowRun1_ = static_cast<std::uint8_t>(2 + below);
+    longestHighRun_ = static_cast<std::uint8_t>(2 + below + maxLowRun_);
+    firstHigh_ = static_cast<std::uint8_t>(2 + below + runs);
+    for (unsigned i = 0; i < weights.size(); ++i) {
+      if (i < below)
+        codes_[weights[i]] = static_cast<std::uint8_t>(2 + i);
+      else if (i > below)
+        codes_[weights[i]] = static_cast<std::uint8_t>(firstHigh_ + (i - below - 1));
+    }
+    common_ = common;
+    return true;
+  }
+  // The weight's byte; 0 for the common weight.
+  std::uint8_t code(std::uint16_t weight) const { return weight == common_ ? 0 : codes_.at(weight); }
+
+  // Writes a run of `run` common weights followed by the weight with the
+  // byte `next` (0: the end of the level).
+  std::uint8_t* run(std::uint8_t* out, unsigned run, std::uint8_t next) const {
+    if (next >= firstHigh_) {
+      for (; run > maxHighRun_; run -= maxHighRun_) *out++ = longestHighRun_;
+      if (run) *out++ = static_cast<std::uint8_t>(longestHighRun_ + (maxHighRun_ - run));
+    } else {
+      for (; run > maxLowRun_; run -= maxLowRun_) *out++ = static_cast<std::uint8_t>(lowRun1_ + maxLowRun_ - 1);
+      if (run) *out++ = static_cast<std::uint8_t>(lowRun1_ + run - 1);
+    }
+    return out;
+  }
+
+ private:
+  std::map<std::uint16_t, std::uint8_t> codes_;
+  std::uint16_t common_ = 0;
+  unsigned maxLowRun_ = 1, maxHighRun_ = 1;
+  std::uint8_t lowRun1_ = 2, longestHighRun_ = 3, firstHigh_ = 4;
+};
+
+// The most frequent non-zero weight of a level among the code page's
+// characters: the level's common weight.
+template <class Weight>
+std::uint16_t mostFrequent(const std::vector<Elements>& singles, Weight weight) {
+  std::map<std::uint16_t, int> count;
+  for (const Elements& es : singles)
+    for (const Element& e : es)
+      if (const std::uint16_t w = weight(e)) ++count[w];
+  std::uint16_t best = 0;
+  int bestCount = -1;
+  for (const auto& [w, n] : count)
+    if (n > bestCount) best = w, bestCount = n;
+  return best;
+}
+
+// The keys of a collator from its table: a key is the primary weights of
+// the whole text, byte 1, the secondary weights, byte 1, the tertiary
+// weights, each weight a byte code (a primary two when the code page has
+// more than 254 of them) and zero weights left out, as the comparison
+// leaves them out. A text is read as ICU reads it: at each byte the
+// longest contraction that starts there, else the byte alone.
+class KeyTable {
+ public:
+  // Null when the collator's order is more than the table can give.
+  static std::unique_ptr<KeyTable> build(const UCollator* collator) {
+    if (!settingsFitTable(collator) || !codePageHasNoMarks()) return nullptr;
+    auto table = std::unique_ptr<KeyTable>(new KeyTable);
+    return table->fill(collator) ? std::move(table) : nullptr;
+  }
+
+  void append(std::string_view text, std::string& out) const {
+    const std::size_t n = text.size();
+    const std::size_t primaryBound = n * primaryBytesPerByte_ + 1;
+    const std::size_t levelBound = 2 * n * elementsPerByte_ + 1;
+    std::uint8_t primaryStack[kStackBytes], secondaryStack[kStackBytes], tertiaryStack[kStackBytes];
+    std::vector<std::uint8_t> heap;
+    std::uint8_t *primary = primaryStack, *secondary = secondaryStack, *tertiary = tertiaryStack;
+    if (primaryBound > kStackBytes || levelBound > kStackBytes) {
+      heap.resize(primaryBound + 2 * levelBound);
+      primary = heap.data();
+      secondary = primary + primaryBound;
+      tertiary = secondary + levelBound;
+    }
+    std::uint8_t *p = primary, *s = secondary, *t = tertiary;
+    unsigned secondaryRun = 0, tertiaryRun = 0;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = at + n;
+    while (at < end) {
+      const Unit* u = &units_[*at];
+      if (contractionsFrom_[*at] < 0) {
+        ++at;
+      } else {
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        const Contraction* match = nullptr;
+        for (const Contraction& c : contractions_[static_cast<std::size_t>(contractionsFrom_[*at])])
+          if (c.bytes.size() <= left && std::memcmp(c.bytes.data(), at, c.bytes.size()) == 0) {
+            match = &c;  // the longest, as they are listed longest first
+            break;
+          }
+        if (match) {
+          u = &units_[match->unit];
+          at += match->bytes.size();
+        } else {
+          ++at;
+        }
+      }
+      for (unsigned i = 0; i < u->primaryLength; ++i) *p++ = u->primary[i];
+      secondaryRun += u->secondaryLead;
+      for (unsigned i = 0; i < u->secondaryLength; ++i) {
+        const std::uint8_t code = u->secondary[i];
+        if (code == 0) {
+          ++secondaryRun;
+        } else {
+          s = secondaryLevel_.run(s, secondaryRun, code);
+          secondaryRun = 0;
+          *s++ = code;
+        }
+      }
+      tertiaryRun += u->tertiaryLead;
+      for (unsigned i = 0; i < u->tertiaryLength; ++i) {
+        const std::uint8_t code = u->tertiary[i];
+        if (code == 0) {
+          ++tertiaryRun;
+        } else {
+          t = tertiaryLevel_.run(t, tertiaryRun, code);
+          tertiaryRun = 0;
+          *t++ = code;
+        }
+      }
+    }
+    s = secondaryLevel_.run(s, secondaryRun, 0);
+    t = tertiaryLevel_.run(t, tertiaryRun, 0);
+    const auto primaryLength = static_cast<std::size_t>(p - primary);
+    const auto secondaryLength = static_cast<std::size_t>(s - secondary);
+    const auto tertiaryLength = static_cast<std::size_t>(t - tertiary);
+    const std::size_t start = out.size();
+    out.resize(start + primaryLength + secondaryLength + tertiaryLength + 2);
+    char* o = out.data() + start;
+    std::memcpy(o, primary, primaryLength);
+    o += primaryLength;
+    *o++ = '\1';
+    std::memcpy(o, secondary, secondaryLength);
+    o += secondaryLength;
+    *o++ = '\1';
+    std::memcpy(o, tertiary, tertiaryLength);
+  }
+
+ private:
+  // A unit a text is read in (a byte or a contraction) with its weights
+  // as bytes. The secondaries and tertiaries are the count of common
+  // weights they start with and the bytes of the rest (0 for a common
+  // weight among them).
+  static constexpr unsigned kMaxElements = 4;
+  struct Unit {
+    std::uint8_t primaryLength = 0, secondaryLead = 0, secondaryLength = 0, tertiaryLead = 0, tertiaryLength = 0;
+    std::uint8_t primary[2 * kMaxElements];
+    std::uint8_t secondary[kMaxElements];
+    std::uint8_t tertiary[kMaxElements];
+  };
+  struct Contraction {
+    std::string bytes;
+    std::uint16_t unit;
+  };
+  static constexpr std::size_t kMaxContraction = 8;
+  static constexpr std::size_t kStackBytes = 2048;
+
+  KeyTable() { contractionsFrom_.fill(-1); }
+
+  bool fill(const UCollator* collator) {
+    ElementReader reader(collator);
+    std::vector<Elements> unitElements(256);
+    for (int b = 0; b < 256; ++b) {
+      const UChar c = unicodeOf(static_cast<unsigned char>(b));
+      if (!reader.read(&c, 1, unitElements[b])) return false;
+    }
+    const std::vector<Elements> singles = unitElements;
+
+    // The contractions, each a unit of its own, listed by their first byte
+    // longest first.
+    auto listed = codePageContractions(collator);
+    if (!listed) return false;
+    std::vector<std::string> contractionTexts = std::move(*listed);
+    std::sort(contractionTexts.begin(), contractionTexts.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size() || (a.size() == b.size() && a < b); });
+    std::string alphabet = "a";
+    alphabet += static_cast<char>(0x81);  // a character the collation ignores
+    for (const std::string& text : contractionTexts) {
+      if (text.size() > kMaxContraction) return false;
+      Elements es;
+      if (!reader.read(text, es)) return false;
+      const auto first = static_cast<unsigned char>(text[0]);
+      if (contractionsFrom_[first] < 0) {
+        contractionsFrom_[first] = static_cast<std::int16_t>(contractions_.size());
+        contractions_.emplace_back();
+      }
+      contractions_[static_cast<std::size_t>(contractionsFrom_[first])].push_back(
+          {text, static_cast<std::uint16_t>(unitElements.size())});
+      unitElements.push_back(std::move(es));
+      for (char c : text)
+        if (alphabet.find(c) == std::string::npos) alphabet += c;
+    }
+
+    // That reading must give ICU's elements: for each contraction, for it
+    // next to each character that takes part in one, and for each pair of
+    // such characters.
+    std::vector<std::string> checks;
+    for (const std::string& text : contractionTexts) {
+      checks.push_back(text);
+      for (char c : alphabet) {
+        checks.push_back(c + text);
+        checks.push_back(text + c);
+      }
+    }
+    if (!contractionTexts.empty())
+      for (char a : alphabet)
+        for (char b : alphabet) checks.push_back(std::string{a, b});
+    Elements expected;
+    for (const std::string& text : checks)
+      if (!reader.read(text, expected) || read(text, unitElements) != expected) return false;
+
+    // The codes of the weights.
+    std::vector<std::uint32_t> primaries;
+    std::vector<std::uint16_t> secondaries, tertiaries;
+    for (const Elements& es : unitElements) {
+      if (es.size() > kMaxElements) return false;
+      for (const Element& e : es) {
+        if (e.primary) primaries.push_back(e.primary);
+        if (e.secondary) secondaries.push_back(e.secondary);
+        if (e.tertiary) tertiaries.push_back(e.tertiary);
+      }
+    }
+    const auto distinct = [](auto& v) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    distinct(primaries);
+    distinct(secondaries);
+    distinct(tertiaries);
+    if (primaries.size() > 254 * 254 || secondaries.empty() || tertiaries.empty()) return false;
+    const bool widePrimaries = primaries.size() > 254;
+    if (!secondaryLevel_.assign(secondaries, mostFrequent(singles, [](const Element& e) { return e.secondary; })) ||
+        !tertiaryLevel_.assign(tertiaries, mostFrequent(singles, [](const Element& e) { return e.tertiary; })))
+      return false;
+
+    units_.resize(unitElements.size());
+    for (std::size_t i = 0; i < unitElements.size(); ++i) {
+      Unit& u = units_[i];
+      bool secondaryStarted = false, tertiaryStarted = false;
+      for (const Element& e : unitElements[i]) {
+        if (e.primary) {
+          const auto rank = static_cast<unsigned>(std::lower_bound(primaries.begin(), primaries.end(), e.primary) -
+                                                  primaries.begin());
+          if (widePrimaries) {
+            u.primary[u.primaryLength++] = static_cast<std::uint8_t>(2 + rank / 254);
+            u.primary[u.primaryLength++] = static_cast<std::uint8_t>(2 + rank % 254);
+          } else {
+            u.primary[u.primaryLength++] = static_cast<std::uint8_t>(2 + rank);
+          }
+        }
+        if (e.secondary) {
+          const std::uint8_t code = secondaryLevel_.code(e.secondary);
+          if (code == 0 && !secondaryStarted)
+            ++u.secondaryLead;
+          else
+            secondaryStarted = true, u.secondary[u.secondaryLength++] = code;
+        }
+        if (e.tertiary) {
+          const std::uint8_t code = tertiaryLevel_.code(e.tertiary);
+          if (code == 0 && !tertiaryStarted)
+            ++u.tertiaryLead;
+          else
+            tertiaryStarted = true, u.tertiary[u.tertiaryLength++] = code;
+        }
+      }
+    }
+    // The room a key's levels take per byte of text, at most.
+    for (std::size_t i = 0; i < unitElements.size(); ++i) {
+      const std::size_t bytes = i < 256 ? 1 : contractionBytes(i);
+      primaryBytesPerByte_ = std::max(primaryBytesPerByte_, (units_[i].primaryLength + bytes - 1) / bytes);
+      elementsPerByte_ = std::max(elementsPerByte_, (unitElements[i].size() + bytes - 1) / bytes);
+    }
+    return true;
+  }
+
+  // The length of the contraction of unit `unit`.
+  std::size_t contractionBytes(std::size_t unit) const {
+    for (const auto& list : contractions_)
+      for (const Contraction& c : list)
+        if (c.unit == unit) return c.bytes.size();
+    return 1;
+  }
+
+  // The elements of `text` read unit by unit, as append reads it.
+  Elements read(std::string_view text, const std::vector<Elements>& unitElements) const {
+    Elements out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      std::size_t unit = byte, length = 1;
+      if (contractionsFrom_[byte] >= 0)
+        for (const Contraction& c : contractions_[static_cast<std::size_t>(contractionsFrom_[byte])])
+          if (text.substr(at, c.bytes.size()) == c.bytes) {
+            unit = c.unit;
+            length = c.bytes.size();
+            break;
+          }
+      out.insert(out.end(), unitElements[unit].begin(), unitElements[unit].end());
+      at += length;
+    }
+    return out;
+  }
+
+  std::vector<Unit> units_;  // the 256 bytes, then the contractions
+  std::array<std::int16_t, 256> contractionsFrom_;
+  std::vector<std::vector<Contraction>> contractions_;
+  RunLevel secondaryLevel_, tertiaryLevel_;
+  std::size_t primaryBytesPerByte_ = 1, elementsPerByte_ = 1;
+};
+
 }  // namespace
 
 struct Collator::Impl {
-  UCollator* collator = nullptr;
-  ~Impl() {
-    if (collator) ucol_close(collator);
-  }
+  explicit Impl(UCollator* collator) : icu(collator) {}
+  IcuCollators icu;
+  std::unique_ptr<KeyTable> table;  // null: ICU's keys
 };
 
 Collator::Collator() : Collator(userLocale().c_str()) {}
 
-Collator::Collator(const char* locale) : impl_(std::make_unique<Impl>()) {
+Collator::Collator(const char* locale, Keys keys) {
   UErrorCode status = U_ZERO_ERROR;
-  impl_->collator = ucol_open(locale, &status);
+  UCollator* collator = ucol_open(locale, &status);
   if (U_FAILURE(status)) throw std::runtime_error(std::string("Cannot open the collation for locale ") + locale);
+  impl_ = std::make_unique<Impl>(collator);
   // Tertiary: letters with diacritics and upper and lower case all count.
-  ucol_setStrength(impl_->collator, UCOL_TERTIARY);
+  ucol_setStrength(collator, UCOL_TERTIARY);
+  if (keys == Keys::Table) impl_->table = KeyTable::build(collator);
 }
 
 Collator::~Collator() = default;
 
+bool Collator::tableKeys() const { return impl_->table != nullptr; }
+
 int Collator::compare(std::string_view a, std::string_view b) const {
   const Utf16 ua(a), ub(b);
-  switch (ucol_strcoll(impl_->collator, ua.data(), ua.size(), ub.data(), ub.size())) {
+  const IcuCollators::Borrowed collator(impl_->icu);
+  switch (ucol_strcoll(collator.get(), ua.data(), ua.size(), ub.data(), ub.size())) {
     case UCOL_LESS: return -1;
     case UCOL_GREATER: return 1;
     default: return 0;
@@ -88,14 +633,19 @@ int Collator::compare(std::string_view a, std::string_view b) const {
 }
 
 void Collator::appendSortKey(std::string_view text, std::string& out) const {
+  if (impl_->table) {
+    impl_->table->append(text, out);
+    return;
+  }
   const Utf16 u(text);
   const std::size_t start = out.size();
+  const IcuCollators::Borrowed collator(impl_->icu);
   // Short texts give keys of a few bytes per character; guess generously
   // and ask again only when the guess was short.
   std::size_t room = 4 * text.size() + 16;
   for (;;) {
     out.resize(start + room);
-    const int32_t needed = ucol_getSortKey(impl_->collator, u.data(), u.size(),
+    const int32_t needed = ucol_getSortKey(collator.get(), u.data(), u.size(),
                                            reinterpret_cast<uint8_t*>(out.data() + start),
                                            static_cast<int32_t>(room));
     if (needed <= 0) throw std::runtime_error("Cannot compute a sort key");
