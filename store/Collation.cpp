@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -284,9 +285,9 @@ class RunLevel {
     const unsigned runs = 254 - below - above;
     maxLowRun_ = (runs + 1) / 2;
     maxHighRun_ = runs - maxLowRun_;
-    lowRun1_ = static_cast<std::uint8_t>(2 + below);
-    longestHighRun_ = static_cast<std::uint8_t>(2 + below + maxLowRun_);
     firstHigh_ = static_cast<std::uint8_t>(2 + below + runs);
+    for (unsigned k = 1; k <= maxLowRun_; ++k) runCodes_[0][k] = static_cast<std::uint8_t>(2 + below + k - 1);
+    for (unsigned k = 1; k <= maxHighRun_; ++k) runCodes_[1][k] = static_cast<std::uint8_t>(firstHigh_ - k);
     for (unsigned i = 0; i < weights.size(); ++i) {
       if (i < below)
         codes_[weights[i]] = static_cast<std::uint8_t>(2 + i);
@@ -302,21 +303,47 @@ class RunLevel {
   // Writes a run of `run` common weights followed by the weight with the
   // byte `next` (0: the end of the level).
   std::uint8_t* run(std::uint8_t* out, unsigned run, std::uint8_t next) const {
-    if (next >= firstHigh_) {
-      for (; run > maxHighRun_; run -= maxHighRun_) *out++ = longestHighRun_;
-      if (run) *out++ = static_cast<std::uint8_t>(longestHighRun_ + (maxHighRun_ - run));
-    } else {
-      for (; run > maxLowRun_; run -= maxLowRun_) *out++ = static_cast<std::uint8_t>(lowRun1_ + maxLowRun_ - 1);
-      if (run) *out++ = static_cast<std::uint8_t>(lowRun1_ + run - 1);
+    const bool high = next >= firstHigh_;
+    const unsigned longest = high ? maxHighRun_ : maxLowRun_;
+    const std::uint8_t* codes = runCodes_[high];
+    for (; run > longest; run -= longest) *out++ = codes[longest];
+    *out = codes[run];  // written in any case, kept for a run
+    return out + (run != 0);
+  }
+
+  // Writes the level of the raw codes `raw` (0 for the common weight) with
+  // its runs counted. Reads up to 7 bytes past `n`.
+  std::uint8_t* squeeze(const std::uint8_t* raw, std::size_t n, std::uint8_t* out) const {
+    static_assert(std::endian::native == std::endian::little, "the level is read eight codes at a time");
+    unsigned run = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      // Mostly common weights: eight at a time.
+      std::uint64_t word;
+      std::memcpy(&word, raw + i, 8);
+      const std::size_t left = n - i;
+      if (left < 8) word &= ~std::uint64_t{0} >> (8 * (8 - left));
+      if (word == 0) {
+        run += static_cast<unsigned>(std::min<std::size_t>(left, 8));
+        i += 8;
+        continue;
+      }
+      const auto zeros = static_cast<unsigned>(std::countr_zero(word) / 8);
+      const std::uint8_t code = raw[i + zeros];
+      out = this->run(out, run + zeros, code);
+      *out++ = code;
+      run = 0;
+      i += zeros + 1;
     }
-    return out;
+    return this->run(out, run, 0);
   }
 
  private:
   std::map<std::uint16_t, std::uint8_t> codes_;
   std::uint16_t common_ = 0;
   unsigned maxLowRun_ = 1, maxHighRun_ = 1;
-  std::uint8_t lowRun1_ = 2, longestHighRun_ = 3, firstHigh_ = 4;
+  std::uint8_t firstHigh_ = 4;
+  std::uint8_t runCodes_[2][256] = {};  // before a lower weight, before a higher one; by the run's length
 };
 
 // The most frequent non-zero weight of a level among the code page's
@@ -351,99 +378,78 @@ class KeyTable {
 
   void append(std::string_view text, std::string& out) const {
     const std::size_t n = text.size();
-    const std::size_t primaryBound = n * primaryBytesPerByte_ + 1;
-    const std::size_t levelBound = 2 * n * elementsPerByte_ + 1;
-    std::uint8_t primaryStack[kStackBytes], secondaryStack[kStackBytes], tertiaryStack[kStackBytes];
+    // The key is made in one buffer: the primaries at its start, then the
+    // secondaries and tertiaries squeezed from their raw codes, which wait
+    // in buffers of their own (the stack's for the texts of a register).
+    // Codes are copied a unit's full width at a time and the raw ones read
+    // eight at a time, hence the slack.
+    const std::size_t primaryRoom = n * primaryBytesPerByte_ + sizeof(Unit::primary);
+    const std::size_t rawRoom = n * elementsPerByte_ + 8;
+    const std::size_t keyRoom = primaryRoom + 2 * (2 * rawRoom + 1);
+    std::uint8_t stack[kStackBytes];
     std::vector<std::uint8_t> heap;
-    std::uint8_t *primary = primaryStack, *secondary = secondaryStack, *tertiary = tertiaryStack;
-    if (primaryBound > kStackBytes || levelBound > kStackBytes) {
-      heap.resize(primaryBound + 2 * levelBound);
-      primary = heap.data();
-      secondary = primary + primaryBound;
-      tertiary = secondary + levelBound;
+    std::uint8_t* key = stack;
+    if (keyRoom + 2 * rawRoom > kStackBytes) {
+      heap.resize(keyRoom + 2 * rawRoom);
+      key = heap.data();
     }
-    std::uint8_t *p = primary, *s = secondary, *t = tertiary;
-    unsigned secondaryRun = 0, tertiaryRun = 0;
+    std::uint8_t* const rawSecondary = key + keyRoom;
+    std::uint8_t* const rawTertiary = rawSecondary + rawRoom;
+    std::uint8_t *p = key, *s = rawSecondary, *t = rawTertiary;
+    const Unit* const units = units_.data();
+    const std::uint16_t* const pairs = pairs_.data();
     const auto* at = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = at + n;
     while (at < end) {
-      const Unit* u = &units_[*at];
-      if (contractionsFrom_[*at] < 0) {
+      const Unit* u = units + *at;
+      if (u->contractions == 0) {
         ++at;
-      } else {
-        const std::size_t left = static_cast<std::size_t>(end - at);
-        const Contraction* match = nullptr;
-        for (const Contraction& c : contractions_[static_cast<std::size_t>(contractionsFrom_[*at])])
-          if (c.bytes.size() <= left && std::memcmp(c.bytes.data(), at, c.bytes.size()) == 0) {
-            match = &c;  // the longest, as they are listed longest first
-            break;
-          }
-        if (match) {
-          u = &units_[match->unit];
-          at += match->bytes.size();
+      } else if (u->contractions > 0) {
+        // Only contractions of two bytes start here: the second byte's.
+        const std::uint16_t pair = at + 1 < end ? pairs[256 * static_cast<unsigned>(u->contractions) + at[1]] : 0;
+        if (pair) {
+          u = units + pair;
+          at += 2;
         } else {
           ++at;
         }
+      } else {
+        at += longestContraction(u, at, end);
       }
-      for (unsigned i = 0; i < u->primaryLength; ++i) *p++ = u->primary[i];
-      secondaryRun += u->secondaryLead;
-      for (unsigned i = 0; i < u->secondaryLength; ++i) {
-        const std::uint8_t code = u->secondary[i];
-        if (code == 0) {
-          ++secondaryRun;
-        } else {
-          s = secondaryLevel_.run(s, secondaryRun, code);
-          secondaryRun = 0;
-          *s++ = code;
-        }
-      }
-      tertiaryRun += u->tertiaryLead;
-      for (unsigned i = 0; i < u->tertiaryLength; ++i) {
-        const std::uint8_t code = u->tertiary[i];
-        if (code == 0) {
-          ++tertiaryRun;
-        } else {
-          t = tertiaryLevel_.run(t, tertiaryRun, code);
-          tertiaryRun = 0;
-          *t++ = code;
-        }
-      }
+      std::memcpy(p, u->primary, sizeof u->primary);
+      std::memcpy(s, u->secondary, sizeof u->secondary);
+      std::memcpy(t, u->tertiary, sizeof u->tertiary);
+      p += u->primaryLength;
+      s += u->secondaryLength;
+      t += u->tertiaryLength;
     }
-    s = secondaryLevel_.run(s, secondaryRun, 0);
-    t = tertiaryLevel_.run(t, tertiaryRun, 0);
-    const auto primaryLength = static_cast<std::size_t>(p - primary);
-    const auto secondaryLength = static_cast<std::size_t>(s - secondary);
-    const auto tertiaryLength = static_cast<std::size_t>(t - tertiary);
-    const std::size_t start = out.size();
-    out.resize(start + primaryLength + secondaryLength + tertiaryLength + 2);
-    char* o = out.data() + start;
-    std::memcpy(o, primary, primaryLength);
-    o += primaryLength;
-    *o++ = '\1';
-    std::memcpy(o, secondary, secondaryLength);
-    o += secondaryLength;
-    *o++ = '\1';
-    std::memcpy(o, tertiary, tertiaryLength);
+    *p++ = 1;
+    p = secondaryLevel_.squeeze(rawSecondary, static_cast<std::size_t>(s - rawSecondary), p);
+    *p++ = 1;
+    p = tertiaryLevel_.squeeze(rawTertiary, static_cast<std::size_t>(t - rawTertiary), p);
+    out.append(reinterpret_cast<const char*>(key), static_cast<std::size_t>(p - key));
   }
 
  private:
-  // A unit a text is read in (a byte or a contraction) with its weights
-  // as bytes. The secondaries and tertiaries are the count of common
-  // weights they start with and the bytes of the rest (0 for a common
-  // weight among them).
+  // A unit a text is read in (a byte or a contraction) with the codes of
+  // its weights (a secondary or tertiary 0 for the common weight), and
+  // for a byte what contractions start with it: 0 none, a row of pairs_
+  // when they are all of two bytes, -1 longer ones too (listed in
+  // contractions_).
   static constexpr unsigned kMaxElements = 4;
-  struct Unit {
-    std::uint8_t primaryLength = 0, secondaryLead = 0, secondaryLength = 0, tertiaryLead = 0, tertiaryLength = 0;
-    std::uint8_t primary[2 * kMaxElements];
-    std::uint8_t secondary[kMaxElements];
-    std::uint8_t tertiary[kMaxElements];
+  struct alignas(32) Unit {
+    std::uint8_t primary[2 * kMaxElements] = {};
+    std::uint8_t secondary[kMaxElements] = {};
+    std::uint8_t tertiary[kMaxElements] = {};
+    std::uint8_t primaryLength = 0, secondaryLength = 0, tertiaryLength = 0;
+    std::int16_t contractions = 0;
   };
   struct Contraction {
     std::string bytes;
     std::uint16_t unit;
   };
   static constexpr std::size_t kMaxContraction = 8;
-  static constexpr std::size_t kStackBytes = 2048;
+  static constexpr std::size_t kStackBytes = 4096;
 
   KeyTable() { contractionsFrom_.fill(-1); }
 
@@ -526,7 +532,6 @@ class KeyTable {
     units_.resize(unitElements.size());
     for (std::size_t i = 0; i < unitElements.size(); ++i) {
       Unit& u = units_[i];
-      bool secondaryStarted = false, tertiaryStarted = false;
       for (const Element& e : unitElements[i]) {
         if (e.primary) {
           const auto rank = static_cast<unsigned>(std::lower_bound(primaries.begin(), primaries.end(), e.primary) -
@@ -538,20 +543,22 @@ class KeyTable {
             u.primary[u.primaryLength++] = static_cast<std::uint8_t>(2 + rank);
           }
         }
-        if (e.secondary) {
-          const std::uint8_t code = secondaryLevel_.code(e.secondary);
-          if (code == 0 && !secondaryStarted)
-            ++u.secondaryLead;
-          else
-            secondaryStarted = true, u.secondary[u.secondaryLength++] = code;
-        }
-        if (e.tertiary) {
-          const std::uint8_t code = tertiaryLevel_.code(e.tertiary);
-          if (code == 0 && !tertiaryStarted)
-            ++u.tertiaryLead;
-          else
-            tertiaryStarted = true, u.tertiary[u.tertiaryLength++] = code;
-        }
+        if (e.secondary) u.secondary[u.secondaryLength++] = secondaryLevel_.code(e.secondary);
+        if (e.tertiary) u.tertiary[u.tertiaryLength++] = tertiaryLevel_.code(e.tertiary);
+      }
+    }
+    pairs_.assign(256, 0);  // row 0: no byte makes a pair
+    for (int b = 0; b < 256; ++b) {
+      if (contractionsFrom_[b] < 0) continue;
+      const auto& list = contractions_[static_cast<std::size_t>(contractionsFrom_[b])];
+      Unit& u = units_[static_cast<std::size_t>(b)];
+      if (std::all_of(list.begin(), list.end(), [](const Contraction& c) { return c.bytes.size() == 2; })) {
+        u.contractions = static_cast<std::int16_t>(pairs_.size() / 256);
+        pairs_.resize(pairs_.size() + 256, 0);
+        for (const Contraction& c : list)
+          pairs_[pairs_.size() - 256 + static_cast<unsigned char>(c.bytes[1])] = c.unit;
+      } else {
+        u.contractions = -1;
       }
     }
     // The room a key's levels take per byte of text, at most.
@@ -568,6 +575,19 @@ class KeyTable {
     for (const auto& list : contractions_)
       for (const Contraction& c : list)
         if (c.unit == unit) return c.bytes.size();
+    return 1;
+  }
+
+  // The number of bytes of the longest contraction at `at`, whose first
+  // byte's unit is `u`, and its unit in `u` (1 and `u` as it is when none
+  // matches).
+  std::size_t longestContraction(const Unit*& u, const std::uint8_t* at, const std::uint8_t* end) const {
+    const auto left = static_cast<std::size_t>(end - at);
+    for (const Contraction& c : contractions_[static_cast<std::size_t>(contractionsFrom_[*at])])
+      if (c.bytes.size() <= left && std::memcmp(c.bytes.data(), at, c.bytes.size()) == 0) {
+        u = &units_[c.unit];  // the longest, as they are listed longest first
+        return c.bytes.size();
+      }
     return 1;
   }
 
@@ -592,6 +612,7 @@ class KeyTable {
   }
 
   std::vector<Unit> units_;  // the 256 bytes, then the contractions
+  std::vector<std::uint16_t> pairs_;  // rows of 256: the unit of a byte's pair with the next one, 0 none
   std::array<std::int16_t, 256> contractionsFrom_;
   std::vector<std::vector<Contraction>> contractions_;
   RunLevel secondaryLevel_, tertiaryLevel_;
