@@ -64,11 +64,11 @@ void expectKeysOrderAsCompare(const Collator& collator, const std::vector<std::s
 }
 
 // Texts of 1 to 12 bytes, mostly what makes orders differ: the letters of
-// "ch", letters with diacritics, space, punctuation, digits, the bytes the
+// "ch" and of the Hungarian "dzs", "gy", "ly", "ny", "sz", "ty", letters with diacritics, space, punctuation, digits, the bytes the
 // code page leaves undefined and those the collation ignores; now and
 // then any byte.
 std::vector<std::string> randomTexts(std::size_t count, unsigned seed) {
-  static const std::string kLikely = "aAbBcCcChHhHiIlLsSzZ 0159.,-_/:'\"()&" +
+  static const std::string kLikely = "aAbBcCcChHhHiIlLsSzZdDgGnNtTyY 0159.,-_/:'\"()&" +
                                      cp("áÁčČďěĚíňóřŘšŠťúůýžŽäÄôĺľßłŁ·ő") + "\x81\x83\x88\x90\x98\xAD\x85\x99" +
                                      std::string(1, '\0');
   std::mt19937 random(seed);
@@ -102,6 +102,20 @@ TEST_P(CollatorKeys, OrderEveryTextOfOneAndTwoBytesAsCompare) {
   for (int a = 0; a < 256; ++a) {
     texts.push_back(std::string(1, static_cast<char>(a)));
     for (int b = 0; b < 256; ++b) texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  expectKeysOrderAsCompare(collator, texts);
+}
+
+TEST_P(CollatorKeys, OrderEveryShortTextOfTheLettersOfContractionsAsCompare) {
+  // "ch", "dz", "dzs", "cs", "ccs", "zs", "l·" and their capitals, where
+  // one contraction may take a letter another would.
+  const std::string letters = "cChHdDzZsSyl\xB7" "a";
+  std::vector<std::string> texts = {""};
+  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i)
+      for (char c : letters) texts.push_back(texts[i] + c);
+    from = to;
   }
   expectKeysOrderAsCompare(collator, texts);
 }
@@ -194,6 +208,8 @@ TEST_P(CollatorKeys, AreTheSameBuiltOnSeveralThreadsAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Locales, CollatorKeys,
                          ::testing::Values(LocaleCase{"cs", true}, LocaleCase{"en", true}, LocaleCase{"de", true},
                                            LocaleCase{"sk", true},
+                                           // contractions of three and four letters
+                                           LocaleCase{"hu", true},
                                            // backwards accents; upper case first
                                            LocaleCase{"fr_CA", false}, LocaleCase{"da", false}),
                          [](const auto& info) { return std::string(info.param.locale); });
