@@ -19,6 +19,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "CodePage.h"
 
 namespace store {
@@ -263,6 +267,24 @@ std::optional<std::vector<std::string>> codePageContractions(const UCollator* c)
   return found;
 }
 
+// Bit i set when byte i of the 64 at `raw` is not zero.
+inline std::uint64_t uncommonCodes(const std::uint8_t* raw) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 16 * k));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    mask |= static_cast<std::uint64_t>(zeros ^ 0xFFFFu) << (16 * k);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(raw[k] != 0) << k;
+  return mask;
+#endif
+}
+
 // How one level's weights become bytes. Most secondaries and tertiaries
 // of a text are the level's common weight (no accent, lower case); a run
 // of it becomes one byte, the way ICU keeps its own keys short. A run
@@ -312,30 +334,27 @@ class RunLevel {
   }
 
   // Writes the level of the raw codes `raw` (0 for the common weight) with
-  // its runs counted. Reads up to 7 bytes past `n`.
-  std::uint8_t* squeeze(const std::uint8_t* raw, std::size_t n, std::uint8_t* out) const {
-    static_assert(std::endian::native == std::endian::little, "the level is read eight codes at a time");
-    unsigned run = 0;
-    std::size_t i = 0;
-    while (i < n) {
-      // Mostly common weights: eight at a time.
-      std::uint64_t word;
-      std::memcpy(&word, raw + i, 8);
-      const std::size_t left = n - i;
-      if (left < 8) word &= ~std::uint64_t{0} >> (8 * (8 - left));
-      if (word == 0) {
-        run += static_cast<unsigned>(std::min<std::size_t>(left, 8));
-        i += 8;
-        continue;
-      }
-      const auto zeros = static_cast<unsigned>(std::countr_zero(word) / 8);
-      const std::uint8_t code = raw[i + zeros];
-      out = this->run(out, run + zeros, code);
+  // its runs counted. A long level is read 64 codes at a time, for which
+  // `raw` has room for 63 more codes after its end.
+  std::uint8_t* squeeze(std::uint8_t* raw, std::size_t n, std::uint8_t* out) const {
+    std::size_t next = 0;  // where the current run of common weights starts
+    const auto uncommon = [&](std::size_t at) {
+      const std::uint8_t code = raw[at];
+      out = run(out, static_cast<unsigned>(at - next), code);
       *out++ = code;
-      run = 0;
-      i += zeros + 1;
+      next = at + 1;
+    };
+    if (n < 16) {
+      // Codes just written: read one at a time, as they were written.
+      for (std::size_t at = 0; at < n; ++at)
+        if (raw[at]) uncommon(at);
+    } else {
+      std::memset(raw + n, 0, 63);
+      for (std::size_t block = 0; block < n; block += 64)
+        for (std::uint64_t mask = uncommonCodes(raw + block); mask; mask &= mask - 1)
+          uncommon(block + static_cast<std::size_t>(std::countr_zero(mask)));
     }
-    return this->run(out, run, 0);
+    return run(out, static_cast<unsigned>(n - next), 0);
   }
 
  private:
@@ -382,9 +401,9 @@ class KeyTable {
     // secondaries and tertiaries squeezed from their raw codes, which wait
     // in buffers of their own (the stack's for the texts of a register).
     // Codes are copied a unit's full width at a time and the raw ones read
-    // eight at a time, hence the slack.
+    // 64 at a time, hence the slack.
     const std::size_t primaryRoom = n * primaryBytesPerByte_ + sizeof(Unit::primary);
-    const std::size_t rawRoom = n * elementsPerByte_ + 8;
+    const std::size_t rawRoom = n * elementsPerByte_ + kRawSlack;
     const std::size_t keyRoom = primaryRoom + 2 * (2 * rawRoom + 1);
     std::uint8_t stack[kStackBytes];
     std::vector<std::uint8_t> heap;
@@ -450,6 +469,7 @@ class KeyTable {
   };
   static constexpr std::size_t kMaxContraction = 8;
   static constexpr std::size_t kStackBytes = 4096;
+  static constexpr std::size_t kRawSlack = 64;
 
   KeyTable() { contractionsFrom_.fill(-1); }
 

@@ -63,7 +63,7 @@ void expectKeysOrderAsCompare(const Collator& collator, const std::vector<std::s
   }
 }
 
-// Texts of 1 to 12 bytes, mostly what makes orders differ: the letters of
+// Texts of 1 to 12 bytes (an eighth of them up to 152), mostly what makes orders differ: the letters of
 // "ch" and of the Hungarian "dzs", "gy", "ly", "ny", "sz", "ty", letters with diacritics, space, punctuation, digits, the bytes the
 // code page leaves undefined and those the collation ignores; now and
 // then any byte.
@@ -75,7 +75,8 @@ std::vector<std::string> randomTexts(std::size_t count, unsigned seed) {
   std::vector<std::string> texts;
   texts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::string text(1 + random() % 12, ' ');
+    // Now and then a long one, past the 64 codes a level is read by.
+    std::string text(random() % 8 == 0 ? 13 + random() % 140 : 1 + random() % 12, ' ');
     for (char& c : text)
       c = random() % 8 == 0 ? static_cast<char>(random() % 256) : kLikely[random() % kLikely.size()];
     texts.push_back(std::move(text));
