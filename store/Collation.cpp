@@ -487,6 +487,7 @@ class KeyTable {
     auto listed = codePageContractions(collator);
     if (!listed) return false;
     std::vector<std::string> contractionTexts = std::move(*listed);
+    if (contractionTexts.size() > 10000) return false;  // units are numbered in 16 bits
     std::sort(contractionTexts.begin(), contractionTexts.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size() || (a.size() == b.size() && a < b); });
     std::string alphabet = "a";
