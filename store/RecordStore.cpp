@@ -85,6 +85,12 @@ class SortKeys {
     const std::uint32_t len = length_[id];
     const char* key = key_[id];
     std::uint64_t c = 0;
+    if (from + 8 <= len) {
+      unsigned char b[8];
+      std::memcpy(b, key + from, 8);
+      for (unsigned char x : b) c = (c << 8) | x;
+      return c;
+    }
     for (std::uint32_t i = from; i < from + 8; ++i) c = (c << 8) | (i < len ? static_cast<unsigned char>(key[i]) : 0u);
     return c;
   }
