@@ -766,8 +766,18 @@ void RecordStore::appendRecords(RecordTable&& batch) {
   const RecId firstNew = table_.idLimit();
   table_.takeRecords(std::move(batch));
   const RecId limit = table_.idLimit();
-  changeCount_ += limit - firstNew;
   ++d.contentGeneration;
+  // Until the views hold them, a failure takes the new records out again
+  // (their numbers stay unused).
+  struct Undo {
+    RecordTable& table;
+    RecId from, to;
+    bool done = false;
+    ~Undo() {
+      if (!done)
+        for (RecId id = from; id < to; ++id) table.remove(id);
+    }
+  } undo{table_, firstNew, limit};
 
   std::vector<std::uint8_t> accepted;
   if (filtered_) {
@@ -785,14 +795,9 @@ void RecordStore::appendRecords(RecordTable&& batch) {
                [&](RecId a, RecId b) { return d.before(a, b); });
   };
   if (d.sortDef < 0) {
-    order = std::move(d.order);
-    reserveAhead(order, order.size() + (limit - firstNew));
-    for (RecId id = firstNew; id < limit; ++id) order.push_back(id);
-    if (filtered_) {
-      filteredView = std::move(d.filteredView);
-      for (RecId id = firstNew; id < limit; ++id)
-        if (accepted[id]) filteredView.push_back(id);
-    }
+    // In natural order they come last: room now, the records at the end.
+    reserveAhead(d.order, d.order.size() + (limit - firstNew));
+    if (filtered_) reserveAhead(d.filteredView, d.filteredView.size() + (limit - firstNew));
   } else {
     SortKeys& keys = d.keysOf(d.sortDef);
     const Collator& collator = d.theCollator();
@@ -823,11 +828,18 @@ void RecordStore::appendRecords(RecordTable&& batch) {
       current = id;
       break;
     }
-  d.order = std::move(order);
-  if (filtered_) {
-    d.filteredView = std::move(filteredView);
-    d.accepted = std::move(accepted);
+  undo.done = true;
+  if (d.sortDef < 0) {
+    for (RecId id = firstNew; id < limit; ++id) {
+      d.order.push_back(id);
+      if (filtered_ && accepted[id]) d.filteredView.push_back(id);
+    }
+  } else {
+    d.order = std::move(order);
+    if (filtered_) d.filteredView = std::move(filteredView);
   }
+  if (filtered_) d.accepted = std::move(accepted);
+  changeCount_ += limit - firstNew;
   const auto& view = d.view(filtered_);
   d.cur = current == kNone ? (view.empty() ? -1 : 0) : static_cast<int>(d.find(view, current));
   afterViewChange();
