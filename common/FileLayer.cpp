@@ -456,6 +456,40 @@ bool removeFile(const std::filesystem::path& path) noexcept {
 
 // --- reading ----------------------------------------------------------------------
 
+namespace {
+
+#ifdef _WIN32
+FileStamp stampFrom(const struct _stat64& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime) * 1'000'000'000};
+}
+#else
+FileStamp stampFrom(const struct stat& st) {
+#if defined(__APPLE__)
+  const auto& changed = st.st_mtimespec;
+#else
+  const auto& changed = st.st_mtim;
+#endif
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec};
+}
+#endif
+
+}  // namespace
+
+bool stampOf(const std::filesystem::path& path, FileStamp& stamp) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (::_wstat64(path.c_str(), &st) != 0) return false;
+#else
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+#endif
+  stamp = stampFrom(st);
+  return true;
+}
+
 FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {
   fd_ = openForReading(path_);
   if (fd_ < 0) fail(errno);
@@ -467,6 +501,7 @@ FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {
   if (::fstat(fd_, &st) != 0) fail(errno);
 #endif
   size_ = static_cast<std::uint64_t>(st.st_size);
+  stamp_ = stampFrom(st);
 }
 
 FileReader::~FileReader() {

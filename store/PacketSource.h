@@ -67,6 +67,8 @@ class FileSource final : public Source {
   void advance(std::size_t consumed) override;
   bool wholeIsValidUtf8() override;
   std::string bytesAt(std::uint64_t at, std::size_t n) override;
+  // The file's stamp when it was opened.
+  const files::FileStamp& stamp() const { return file_.stamp(); }
 
  private:
   void fill();

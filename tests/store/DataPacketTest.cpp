@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -449,6 +452,83 @@ TEST_F(DataPacketFiles, LoadErrorsNameTheFile) {
     EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
   }
   EXPECT_THROW(loadPacket(dir_ / "missing.xml"), files::FileError);
+}
+
+// --- reading ahead ---------------------------------------------------------------
+
+using PacketPreloadTest = TempDir;
+
+// The table read ahead is handed over only while the file is the one read;
+// otherwise nothing, and the caller reads the file itself.
+TEST_F(PacketPreloadTest, HandsOverOnlyTheFileAsItIsNow) {
+  const fs::path file = dir_ / "Odkaznik.xml";
+  const RecordTable example = tableOf(addressFieldDefs(), exampleRows());
+  const RecordTable other = tableOf(addressFieldDefs(), {{"Jiný", "", "", ""}});
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // the file before it is read ahead
+    std::function<void()> after;   // and between that and the hand-over
+    bool handed;
+  };
+  const auto same = [] {};
+  const Case cases[] = {
+      {"unchanged", [&] { savePacket(example, file, PacketForm::Xml); }, same, true},
+      {"saved again since", [&] { savePacket(example, file, PacketForm::Xml); },
+       [&] { savePacket(other, file, PacketForm::Xml); }, false},
+      {"renamed over by a file of the same size and time",
+       [&] {
+         savePacket(example, file, PacketForm::Xml);
+         fs::copy_file(file, dir_ / "copy.xml", fs::copy_options::overwrite_existing);
+         fs::last_write_time(dir_ / "copy.xml", fs::last_write_time(file));
+       },
+       [&] { fs::rename(dir_ / "copy.xml", file); }, false},
+      {"written over in place, same size",
+       [&] { savePacket(example, file, PacketForm::Xml); },
+       [&] {
+         const auto when = fs::last_write_time(file);
+         std::string bytes = readFile(file);
+         bytes[bytes.find("PDF")] = 'X';
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+         out.close();
+         fs::last_write_time(file, when + std::chrono::seconds(1));
+       },
+       false},
+      {"removed since", [&] { savePacket(example, file, PacketForm::Xml); }, [&] { fs::remove(file); }, false},
+      {"damaged", [&] { writeFile(file, "<?xml version=\"1.0\"?><DATAPACKET><METADATA><FIE"); }, same, false},
+      {"missing", [&] { fs::remove(file); }, same, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    PacketPreload preload(file);
+    preload.wait();
+    c.after();
+    const std::optional<RecordTable> table = preload.take(file);
+    EXPECT_EQ(table.has_value(), c.handed);
+    if (table) EXPECT_EQ(rowsOf(*table), exampleRows());
+    EXPECT_FALSE(preload.take(file)) << "handed over twice";
+    fs::remove(dir_ / "copy.xml");
+  }
+}
+
+// Another name of the same file hands the table over; another file does not.
+TEST_F(PacketPreloadTest, TheFileCountsNotItsName) {
+  const fs::path file = dir_ / "Odkaznik.xml";
+  savePacket(tableOf(addressFieldDefs(), exampleRows()), file, PacketForm::Xml);
+  fs::create_symlink(file, dir_ / "odkaz.xml");
+  fs::copy_file(file, dir_ / "kopie.xml");
+  {
+    PacketPreload preload(file);
+    EXPECT_TRUE(preload.take(dir_ / "odkaz.xml"));
+  }
+  {
+    PacketPreload preload(file);
+    EXPECT_FALSE(preload.take(dir_ / "kopie.xml"));
+  }
+  {
+    PacketPreload preload(file);  // never taken: ends with its reading
+  }
 }
 
 }  // namespace
