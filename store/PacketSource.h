@@ -1,6 +1,6 @@
 #pragma once
 // The input of the packet readers: a window onto the packet, which is the
-// whole of it when it is held in memory and a few megabytes of it when it
+// whole of it when it is held in memory and a megabyte of it when it
 // is read from a file, and the reading of one piece at a time through that
 // window.
 #include <cstddef>
@@ -55,12 +55,12 @@ class MemorySource final : public Source {
   std::string_view all_;
 };
 
-// The file read through a window of a few megabytes: a register of hundreds
+// The file read through a window of a megabyte: a register of hundreds
 // of megabytes is never held whole in memory beside its records, and the
 // window's memory is touched once and reused.
 class FileSource final : public Source {
  public:
-  static constexpr std::size_t kWindow = std::size_t(4) << 20;
+  static constexpr std::size_t kWindow = std::size_t(1) << 20;
 
   explicit FileSource(const std::filesystem::path& path);
   std::uint64_t totalSize() const override { return file_.size(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the register, held compactly: each record is one blob in a
-// few large chunks (for each field definition a 32-bit length, or "no value",
-// followed by the bytes), and records are numbered by RecId in the order they
+// few large chunks (for each field definition its length, or "no value", in
+// a byte or a few, followed by the bytes), and records are numbered by RecId in the order they
 // were added. A removed record keeps its number (as a hole), so the natural
 // order is simply the ascending order of live RecIds.
 #include <cstdint>
