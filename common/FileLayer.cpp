@@ -29,6 +29,8 @@ namespace files {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// How much AtomicWriter writes before it asks the disk to start on it.
+[[maybe_unused]] constexpr std::uint64_t kEarlyWriteback = std::uint64_t{8} << 20;
 // DirectWriter's buffer: the table exports write record by record.
 constexpr std::size_t kDirectBufferSize = std::size_t{1} << 16;
 // One low-level read or write never asks for more than this (the Windows
@@ -338,6 +340,17 @@ void AtomicWriter::write(std::string_view bytes) {
 
 void AtomicWriter::writeAll(std::string_view bytes) {
   if (const int err = writeFully(fd_, bytes, true)) fail(err);
+  written_ += bytes.size();
+#ifdef __linux__
+  // The disk starts on what is written while the rest is being made: the
+  // sync at the commit then waits for the last few megabytes only. Only a
+  // start: whether it happens or not, the sync is what counts.
+  if (syncEnabled && written_ - startedTo_ >= kEarlyWriteback) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(startedTo_), static_cast<off_t>(written_ - startedTo_),
+                            SYNC_FILE_RANGE_WRITE);
+    startedTo_ = written_;
+  }
+#endif
 }
 
 void AtomicWriter::flushBuffer() {

@@ -67,6 +67,8 @@ class AtomicWriter {
   std::filesystem::path temp_;
   std::string buffer_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;    // to the temporary file
+  std::uint64_t startedTo_ = 0;  // the disk was asked to start on what is before
   bool committed_ = false;
   bool inPlace_ = false;
 };

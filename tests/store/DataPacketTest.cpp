@@ -124,6 +124,45 @@ TEST_F(DataPacketWrite, EmptyStoreIsTheExampleWithoutRows) {
   }
 }
 
+// A register of many batches (made on several threads) comes out as its
+// live rows one after another, as they come out a few at a time.
+TEST_F(DataPacketWrite, LargeTableComesOutRowAfterRowInBothXmlForms) {
+  const auto defs = addressFieldDefs();
+  RecordTable table(defs);
+  std::vector<RecId> live;
+  for (int i = 0; i < 70'000; ++i) {
+    const std::string name = ansi("Záznam ") + std::to_string(i);
+    const std::string code = "K" + std::to_string(i % 5);
+    const Value values[] = {name, "http://x.cz/?a=" + std::to_string(i) + "&b", i % 3 ? Value(code) : std::nullopt,
+                            std::string(static_cast<std::size_t>(i % 200), 'p')};
+    const RecId id = table.append(values);
+    if (i % 7 == 3 || (i >= 16'000 && i < 17'000))
+      table.remove(id);  // holes, one of them across a batch's edge
+    else
+      live.push_back(id);
+  }
+  for (const auto& c : kXmlForms) {
+    SCOPED_TRACE(c.fixture);
+    const std::string empty = packetBytes(RecordTable(defs), c.form);
+    const std::size_t head = empty.find("</ROWDATA>");
+    std::string expected = empty.substr(0, head);
+    // A few thousand rows at a time: less than a batch, made on one thread.
+    for (std::size_t from = 0; from < live.size(); from += 5000) {
+      RecordTable some(defs);
+      for (std::size_t i = from; i < std::min(live.size(), from + 5000); ++i) some.append(table.values(live[i]));
+      const std::string alone = packetBytes(some, c.form);
+      expected += alone.substr(head, alone.size() - empty.size());
+    }
+    expected += empty.substr(head);
+    EXPECT_EQ(packetBytes(table, c.form), expected);
+    savePacket(table, dir_ / "large.dat", c.form);
+    EXPECT_TRUE(readFile(dir_ / "large.dat") == expected);
+  }
+  const RecordTable back = parsePacket(packetBytes(table, PacketForm::Binary));
+  ASSERT_EQ(back.liveCount(), live.size());
+  for (std::size_t i = 0; i < live.size(); i += 997) EXPECT_EQ(back.values(static_cast<RecId>(i)), table.values(live[i]));
+}
+
 TEST(DataPacketForm, DefaultIsXmlForTheXmlExtensionInAnyCaseElseBinary) {
   const struct {
     const char* path;
@@ -437,7 +476,11 @@ TEST(DataPacketRead, ChecksumIsCrc32cWithAndWithoutTheProcessorInstruction) {
       const std::uint32_t whole = crc32cPortable(part);
       EXPECT_EQ(crc32c(part), whole);
       EXPECT_EQ(crc32c(part.substr(n / 3), crc32c(part.substr(0, n / 3))), whole);
+      EXPECT_EQ(crc32cCombine(crc32c(part.substr(0, n / 3)), crc32c(part.substr(n / 3)), n - n / 3), whole);
     }
+  EXPECT_EQ(crc32cCombine(0x12345678u, 0, 0), 0x12345678u);
+  const std::string large(3'000'000, 'x');
+  EXPECT_EQ(crc32cCombine(crc32c(bytes), crc32c(large), large.size()), crc32c(bytes + large));
 }
 
 TEST_F(DataPacketFiles, LoadErrorsNameTheFile) {
