@@ -133,8 +133,9 @@ TEST_F(DataPacketWrite, LargeTableComesOutRowAfterRowInBothXmlForms) {
   for (int i = 0; i < 70'000; ++i) {
     const std::string name = ansi("Záznam ") + std::to_string(i);
     const std::string code = "K" + std::to_string(i % 5);
-    const Value values[] = {name, "http://x.cz/?a=" + std::to_string(i) + "&b", i % 3 ? Value(code) : std::nullopt,
-                            std::string(static_cast<std::size_t>(i % 200), 'p')};
+    const std::string http = "http://x.cz/?a=" + std::to_string(i) + "&b";
+    const std::string popis(static_cast<std::size_t>(i % 200), 'p');
+    const Value values[] = {name, http, i % 3 ? Value(code) : std::nullopt, popis};
     const RecId id = table.append(values);
     if (i % 7 == 3 || (i >= 16'000 && i < 17'000))
       table.remove(id);  // holes, one of them across a batch's edge
@@ -549,7 +550,9 @@ TEST_F(PacketPreloadTest, HandsOverOnlyTheFileAsItIsNow) {
     c.after();
     const std::optional<RecordTable> table = preload.take(file);
     EXPECT_EQ(table.has_value(), c.handed);
-    if (table) EXPECT_EQ(rowsOf(*table), exampleRows());
+    if (table) {
+      EXPECT_EQ(rowsOf(*table), exampleRows());
+    }
     EXPECT_FALSE(preload.take(file)) << "handed over twice";
     fs::remove(dir_ / "copy.xml");
   }

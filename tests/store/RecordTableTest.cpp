@@ -60,7 +60,9 @@ TEST(RecordTable, ValuesOfEveryLengthComeBackExactly) {
   }
   t.remove(5);
   for (RecId id = 0; id < rows.size(); ++id)
-    if (id != 5) EXPECT_EQ(cellsOf(t, id), rows[id]) << "record " << id;
+    if (id != 5) {
+      EXPECT_EQ(cellsOf(t, id), rows[id]) << "record " << id;
+    }
   EXPECT_FALSE(t.alive(5));
   EXPECT_EQ(t.liveCount(), rows.size() - 1);
 }
