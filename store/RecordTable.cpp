@@ -163,6 +163,16 @@ RecId RecordTable::append(std::span<const Value> values) {
   return static_cast<RecId>(recs_.size() - 1);
 }
 
+void RecordTable::appendAll(RecordTable&& tail) {
+  if (recs_.size() + tail.recs_.size() > std::numeric_limits<RecId>::max()) throw std::length_error("too many records");
+  // The chunk being filled stays current: its memory does not move.
+  chunks_.reserve(chunks_.size() + tail.chunks_.size());
+  for (auto& chunk : tail.chunks_) chunks_.push_back(std::move(chunk));
+  recs_.insert(recs_.end(), tail.recs_.begin(), tail.recs_.end());
+  live_ += tail.live_;
+  tail = RecordTable();
+}
+
 void RecordTable::replace(RecId id, std::span<const Value> values) {
   if (!alive(id)) throw std::out_of_range("no such record");
   // The old blob stays in its chunk unused; edits are rare against the size

@@ -65,6 +65,11 @@ class RecordTable {
 
   void reserve(std::size_t records) { recs_.reserve(records); }
 
+  // Appends every record of `tail` (of the same fields) in its order, taking
+  // over its memory: nothing is copied but the records' places. `tail` is
+  // left empty.
+  void appendAll(RecordTable&& tail);
+
  private:
   char* allocate(std::size_t bytes);
   const char* store(std::span<const Value> values);

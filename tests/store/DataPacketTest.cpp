@@ -280,6 +280,102 @@ TEST_F(DataPacketFiles, LargeFilesLoadLikeTheirBytes) {
   EXPECT_EQ(loaded, rowsOf(parsePacket(utf8)));
 }
 
+// A large file is read by two threads, the second from the first "<ROW"
+// after the middle. Wherever that "<ROW" stands and whatever is damaged, the
+// file loads exactly as its bytes parse in memory (one reader), or fails
+// with the same error.
+TEST_F(DataPacketFiles, LargeFilesLoadAsOneReaderReadsThem) {
+  Rows rows;
+  for (int i = 0; i < 40'000; ++i)
+    rows.push_back({ansi("Záznam ") + std::to_string(i), "http://x.cz/" + std::to_string(i), "K",
+                    std::string(static_cast<std::size_t>(60 + i % 90), 'p')});
+  const RecordTable table = tableOf(addressFieldDefs(), rows);
+  const std::string xml = packetBytes(table, PacketForm::Xml);
+  const std::string utf8 = packetBytes(table, PacketForm::XmlUtf8);
+  ASSERT_GT(xml.size(), std::size_t(5) << 20);
+  const std::size_t middle = xml.find("<ROW ", xml.size() / 2);
+  // Bytes put in before the first row after the middle.
+  const auto before = [&](const std::string& bytes, std::string_view what) {
+    std::string b = bytes;
+    return b.insert(b.find("<ROW ", b.size() / 2), what);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain", xml},
+      {"UTF-8", utf8},
+      {"a comment holding rows across the middle",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "-->");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<!--");
+       }()},
+      {"a row inside a value across the middle",
+       [&] {
+         std::string b = xml;
+         const std::size_t row = b.rfind("<ROW ", middle - 1);
+         return b.insert(b.find("Popis=\"", row) + 7, std::string("<ROW Nazev=\"v\"/>", 16));
+       }()},
+      {"CDATA across the middle",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "]]>");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<![CDATA[");
+       }()},
+      {"an unknown element around the middle rows",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "</X>");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<X>");
+       }()},
+      {"a row element not closed before the middle", before(xml, "<ROW Nazev=\"open\">")},
+      {"a damaged row after the middle",
+       [&] {
+         std::string b = xml;
+         return b.replace(b.find("Http=", middle + 1000), 5, "Http ");
+       }()},
+      {"a damaged row before the middle",
+       [&] {
+         std::string b = xml;
+         return b.replace(b.find("Http=", xml.size() / 4), 5, "Http ");
+       }()},
+      {"cut after the middle", xml.substr(0, middle + 100'000)},
+      {"ending right after the middle row", xml.substr(0, xml.find("/>", middle) + 2) + "</ROWDATA></DATAPACKET>"},
+      {"no end of the rows", xml.substr(0, xml.rfind("</ROWDATA>"))},
+      {"rows after the root's end",
+       [&] {
+         std::string b = xml;
+         const std::string end = "</ROWDATA></DATAPACKET>";
+         b.erase(b.rfind(end));
+         const std::size_t cut = b.find("<ROW ", b.size() / 3);
+         return b.substr(0, cut) + end + b.substr(cut);
+       }()},
+      {"a ROWX element at the middle", before(xml, "<ROWX a=\"1\"/>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir_ / "big.xml", c.bytes);
+    std::string expectedError, error;
+    Rows expected, loaded;
+    try {
+      expected = rowsOf(parsePacket(c.bytes));
+    } catch (const StoreError& e) {
+      expectedError = e.what();
+    }
+    try {
+      loaded = rowsOf(loadPacket(dir_ / "big.xml"));
+    } catch (const StoreError& e) {
+      error = e.what();
+    }
+    EXPECT_TRUE(loaded == expected) << loaded.size() << " rows, expected " << expected.size();
+    if (expectedError.empty())
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_EQ(error, "Cannot load file \"" + files::utf8(dir_ / "big.xml") + "\". " + expectedError);
+  }
+}
+
 TEST_F(DataPacketFiles, BackupRenamedToXmlLoadsAndIsSavedBackAsXml) {
   const Rows rows = {{ansi("Příliš žluťoučký kůň"), ansi("C:\\Dílo\\úpěl.pdf"), "Č", ansi("ďábelské ódy")}};
   savePacket(tableOf(addressFieldDefs(), rows), dir_ / "Odkaznik.bak", PacketForm::Default);
