@@ -56,7 +56,11 @@ void NastavAplikaci(QApplication& app) {
 
 void ZacniNacitatRegistrPredem(const std::filesystem::path& soubor) {
   predem.reset();
-  predem = std::make_unique<store::PacketPreload>(soubor);
+  try {
+    predem = std::make_unique<store::PacketPreload>(soubor);
+  } catch (...) {
+    // No thread to read on: the main window reads the register itself.
+  }
 }
 
 std::optional<store::RecordTable> PrevezmiRegistrNactenyPredem(const std::filesystem::path& soubor) {
