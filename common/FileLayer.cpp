@@ -545,10 +545,12 @@ std::size_t FileReader::readAt(char* to, std::size_t n, std::uint64_t at) {
   if (got < 0) fail(err);
   return static_cast<std::size_t>(got);
 #else
+  // Safe beside read() on another thread: the file stays open on an error
+  // here, for the other reader.
   for (;;) {
     const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(at));
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) fail(errno);
+    if (errno != EINTR) throw FileError(cannotOpen(path_, errno));
   }
 #endif
 }

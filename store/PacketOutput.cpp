@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,7 @@ void Out::putRecords(const RecordTable& table, const std::function<void(Batch&, 
   const RecId limit = table.idLimit();
   const std::size_t batches = (std::size_t(limit) + kBatchRecords - 1) / kBatchRecords;
   const unsigned threads = workerCount();
-  if (batches <= 1 || threads <= 1) {
+  const auto alone = [&] {
     Batch batch;
     for (std::size_t k = 0; k < batches; ++k) {
       batch.clear();
@@ -46,8 +47,8 @@ void Out::putRecords(const RecordTable& table, const std::function<void(Batch&, 
       encode(batch, from, static_cast<RecId>(std::min<std::size_t>(limit, from + std::size_t(kBatchRecords))));
       put(batch.bytes());
     }
-    return;
-  }
+  };
+  if (batches <= 1 || threads <= 1) return alone();
 
   // The encoders take the batches in turn, into slots the writer (this
   // thread) empties in order; a slot is taken again once its batch is
@@ -99,10 +100,9 @@ void Out::putRecords(const RecordTable& table, const std::function<void(Batch&, 
   try {
     helpers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) helpers.emplace_back(encoder);
-  } catch (...) {
-    fail(std::current_exception());
-    for (std::thread& t : helpers) t.join();
-    throw;
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: those there do the work; none, this one.
+    if (helpers.empty()) return alone();
   }
 
   for (std::size_t k = 0; k < batches; ++k) {

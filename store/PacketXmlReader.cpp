@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -238,13 +239,18 @@ class XmlReader : Pieces<XmlReader> {
     tail_->open = open_;
     RowState state{utf8_, open_, table_.defs(), fields_};
     Tail* t = tail_.get();
-    t->thread = std::thread([t, state = std::move(state)] {
-      try {
-        t->table = XmlReader(*t->src, state).readRows();
-      } catch (...) {
-        t->error = std::current_exception();
-      }
-    });
+    try {
+      t->thread = std::thread([t, state = std::move(state)] {
+        try {
+          t->table = XmlReader(*t->src, state).readRows();
+        } catch (...) {
+          t->error = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      tail_.reset();  // no thread: this one reads alone
+      return;
+    }
     stopAt_ = tail_->start;
   }
 
