@@ -45,7 +45,7 @@ void Out::putRecords(const RecordTable& table, const std::function<void(Batch&, 
       batch.clear();
       const RecId from = static_cast<RecId>(k * kBatchRecords);
       encode(batch, from, static_cast<RecId>(std::min<std::size_t>(limit, from + std::size_t(kBatchRecords))));
-      put(batch.bytes());
+      if (!batch.bytes().empty()) put(batch.bytes());
     }
   };
   if (batches <= 1 || threads <= 1) return alone();
