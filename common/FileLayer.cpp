@@ -29,6 +29,8 @@ namespace files {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// How much AtomicWriter writes before it asks the disk to start on it.
+[[maybe_unused]] constexpr std::uint64_t kEarlyWriteback = std::uint64_t{8} << 20;
 // DirectWriter's buffer: the table exports write record by record.
 constexpr std::size_t kDirectBufferSize = std::size_t{1} << 16;
 // One low-level read or write never asks for more than this (the Windows
@@ -338,6 +340,17 @@ void AtomicWriter::write(std::string_view bytes) {
 
 void AtomicWriter::writeAll(std::string_view bytes) {
   if (const int err = writeFully(fd_, bytes, true)) fail(err);
+  written_ += bytes.size();
+#ifdef __linux__
+  // The disk starts on what is written while the rest is being made: the
+  // sync at the commit then waits for the last few megabytes only. Only a
+  // start: whether it happens or not, the sync is what counts.
+  if (syncEnabled && written_ - startedTo_ >= kEarlyWriteback) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(startedTo_), static_cast<off_t>(written_ - startedTo_),
+                            SYNC_FILE_RANGE_WRITE);
+    startedTo_ = written_;
+  }
+#endif
 }
 
 void AtomicWriter::flushBuffer() {
@@ -456,6 +469,40 @@ bool removeFile(const std::filesystem::path& path) noexcept {
 
 // --- reading ----------------------------------------------------------------------
 
+namespace {
+
+#ifdef _WIN32
+FileStamp stampFrom(const struct _stat64& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime) * 1'000'000'000};
+}
+#else
+FileStamp stampFrom(const struct stat& st) {
+#if defined(__APPLE__)
+  const auto& changed = st.st_mtimespec;
+#else
+  const auto& changed = st.st_mtim;
+#endif
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec};
+}
+#endif
+
+}  // namespace
+
+bool stampOf(const std::filesystem::path& path, FileStamp& stamp) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (::_wstat64(path.c_str(), &st) != 0) return false;
+#else
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+#endif
+  stamp = stampFrom(st);
+  return true;
+}
+
 FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {
   fd_ = openForReading(path_);
   if (fd_ < 0) fail(errno);
@@ -467,6 +514,7 @@ FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {
   if (::fstat(fd_, &st) != 0) fail(errno);
 #endif
   size_ = static_cast<std::uint64_t>(st.st_size);
+  stamp_ = stampFrom(st);
 }
 
 FileReader::~FileReader() {
@@ -497,10 +545,12 @@ std::size_t FileReader::readAt(char* to, std::size_t n, std::uint64_t at) {
   if (got < 0) fail(err);
   return static_cast<std::size_t>(got);
 #else
+  // Safe beside read() on another thread: the file stays open on an error
+  // here, for the other reader.
   for (;;) {
     const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(at));
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) fail(errno);
+    if (errno != EINTR) throw FileError(cannotOpen(path_, errno));
   }
 #endif
 }

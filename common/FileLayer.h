@@ -67,6 +67,8 @@ class AtomicWriter {
   std::filesystem::path temp_;
   std::string buffer_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;    // to the temporary file
+  std::uint64_t startedTo_ = 0;  // the disk was asked to start on what is before
   bool committed_ = false;
   bool inPlace_ = false;
 };
@@ -115,6 +117,21 @@ bool removeFile(const std::filesystem::path& path) noexcept;
 // Reads a whole file; throws FileError "Cannot open file ..." on failure.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// What tells one version of a file from another: the file itself (device
+// and number), its size and the time of its last change. A file renamed over
+// it, or written to, has another stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (a link is followed); false when there is
+// no such file or it cannot be asked.
+bool stampOf(const std::filesystem::path& path, FileStamp& stamp);
+
 // A file read a piece at a time, for a file too large to be held whole
 // beside what is made of it (the register). Every error is FileError
 // "Cannot open file ..." naming the file, as with readWholeFile.
@@ -128,10 +145,14 @@ class FileReader {
 
   // The file's size when it was opened.
   std::uint64_t size() const { return size_; }
+  // The file's stamp when it was opened.
+  const FileStamp& stamp() const { return stamp_; }
   // Up to `n` bytes from where the previous read() stopped; 0 at the end.
   std::size_t read(char* to, std::size_t n);
   // Up to `n` bytes from offset `at`; read() goes on where it was. 0 at or
-  // past the end.
+  // past the end. Where the system reads at an offset without moving the
+  // file's position (not on Windows), it may run on another thread beside
+  // read().
   std::size_t readAt(char* to, std::size_t n, std::uint64_t at);
   const std::filesystem::path& path() const { return path_; }
 
@@ -141,6 +162,7 @@ class FileReader {
   std::filesystem::path path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  FileStamp stamp_;
 };
 
 // Temporary files of the layer are named ".<target name>.<random>.tmp" in the

@@ -74,6 +74,48 @@ std::uint32_t crc32cPortable(std::string_view bytes, std::uint32_t crc) {
   return ~crc;
 }
 
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0x82F63B78u;
+
+// a(x) b(x) modulo the polynomial, both reflected (x^0 in the high bit).
+std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+  if (a == 0) return 0;
+  std::uint32_t m = 1u << 31, p = 0;
+  for (;;) {
+    if (a & m) {
+      p ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    m >>= 1;
+    b = b & 1 ? (b >> 1) ^ kPolynomial : b >> 1;
+  }
+  return p;
+}
+
+// x^(2^k) modulo the polynomial, for k = 0..63.
+const std::array<std::uint32_t, 64>& powersOfX() {
+  static const std::array<std::uint32_t, 64> table = [] {
+    std::array<std::uint32_t, 64> t{};
+    t[0] = 1u << 30;  // x^1
+    for (std::size_t k = 1; k < t.size(); ++k) t[k] = multiplyModP(t[k - 1], t[k - 1]);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::uint32_t crc32cCombine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) {
+  // Appending B multiplies A's remainder by x^(8 lengthB); the conditioning
+  // of the start and end cancels out.
+  const auto& powers = powersOfX();
+  std::uint32_t shift = 1u << 31;  // x^0
+  for (std::size_t k = 3; lengthB; lengthB >>= 1, ++k)
+    if (lengthB & 1) shift = multiplyModP(powers[k & 63], shift);
+  return multiplyModP(shift, crcA) ^ crcB;
+}
+
 std::uint32_t crc32c(std::string_view bytes, std::uint32_t crc) {
 #if ODK_CRC_INSTRUCTION
   static const bool hasInstruction = __builtin_cpu_supports("sse4.2");

@@ -62,6 +62,34 @@ RecordTable loadPacket(const std::filesystem::path& path) {
   }
 }
 
+PacketPreload::PacketPreload(std::filesystem::path path) : path_(std::move(path)) {
+  thread_ = std::thread([this] {
+    try {
+      FileSource src(path_);
+      stamp_ = src.stamp();
+      table_.emplace(readPacket(src));
+    } catch (...) {
+      // Not read: whoever wants the register reads it and reports why not.
+      table_.reset();
+    }
+  });
+}
+
+PacketPreload::~PacketPreload() { wait(); }
+
+void PacketPreload::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<RecordTable> PacketPreload::take(const std::filesystem::path& path) {
+  wait();
+  std::optional<RecordTable> table = std::move(table_);
+  table_.reset();
+  files::FileStamp now;
+  if (table && (!files::stampOf(path, now) || now != stamp_)) table.reset();
+  return table;
+}
+
 void savePacket(const RecordTable& table, const std::filesystem::path& path, PacketForm form) {
   files::AtomicWriter writer(path);
   FileSink sink(writer);

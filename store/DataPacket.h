@@ -3,9 +3,14 @@
 // Windows-1250, XML in UTF-8, binary with a 4-byte signature). What the rest
 // of the program reads and writes packets through; the forms themselves are
 // in PacketXmlReader, PacketXmlWriter and PacketBinary.
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "FileLayer.h"
 
 #include "PacketForm.h"
 #include "RecordTable.h"
@@ -22,6 +27,34 @@ RecordTable parsePacket(std::string_view bytes);
 
 // Reads and parses a file. Errors name the file.
 RecordTable loadPacket(const std::filesystem::path& path);
+
+// A register read ahead on a thread of its own, started as soon as its file
+// is known (while the windows are still being made), and handed over when
+// it is wanted. The table handed over is always the file as it is then: a
+// file replaced or written to since it was read, or one that could not be
+// read, hands over nothing, and the caller reads the file itself, meeting
+// its errors where it always did.
+class PacketPreload {
+ public:
+  explicit PacketPreload(std::filesystem::path path);
+  ~PacketPreload();  // waits for the reading to end
+  PacketPreload(const PacketPreload&) = delete;
+  PacketPreload& operator=(const PacketPreload&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Waits for the reading to end.
+  void wait();
+  // Waits for the reading to end; the table read when the file now at
+  // `path` is the one that was read, else nothing. Hands the table over
+  // once; later calls give nothing.
+  std::optional<RecordTable> take(const std::filesystem::path& path);
+
+ private:
+  std::filesystem::path path_;
+  std::optional<RecordTable> table_;
+  files::FileStamp stamp_;
+  std::thread thread_;
+};
 
 // Writes every live record of `table` in natural order in the given form
 // (Default resolved from the path) through the file layer: a temporary file

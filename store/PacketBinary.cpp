@@ -22,12 +22,14 @@ constexpr std::size_t kHeaderSize = 8;    // signature + version
 
 [[noreturn]] void fail(const std::string& text) { throw StoreError(text); }
 
-void put32(Out& out, std::uint32_t v) {
+template <class O>
+void put32(O& out, std::uint32_t v) {
   char* w = out.room(4);
   out.advance(store32(w, v));
 }
 
-void putBlock(Out& out, std::string_view s) {
+template <class O>
+void putBlock(O& out, std::string_view s) {
   if (s.size() >= kNoValue) fail("A text is too long for the binary data packet.");
   put32(out, static_cast<std::uint32_t>(s.size()));
   out.put(s);
@@ -165,13 +167,16 @@ void writeBinary(const RecordTable& table, Out& out) {
     fail("Too many records for the binary data packet.");
   put32(out, static_cast<std::uint32_t>(table.liveCount()));
   const int fields = table.fieldCount();
-  table.forEachLive([&](RecId id) {
-    for (int f = 0; f < fields; ++f) {
-      const Value v = table.value(id, f);
-      if (v)
-        putBlock(out, *v);
-      else
-        put32(out, kNoValue);
+  out.putRecords(table, [&](Batch& batch, RecId from, RecId to) {
+    for (RecId id = from; id < to; ++id) {
+      if (!table.alive(id)) continue;
+      for (int f = 0; f < fields; ++f) {
+        const Value v = table.value(id, f);
+        if (v)
+          putBlock(batch, *v);
+        else
+          put32(batch, kNoValue);
+      }
     }
   });
   out.flush();

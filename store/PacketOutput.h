@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "RecordTable.h"
 
 namespace files {
 class AtomicWriter;
@@ -39,6 +42,36 @@ class FileSink final : public Sink {
 
  private:
   files::AtomicWriter& w_;
+};
+
+// The bytes of a batch of records, made apart from the packet's buffer (on
+// another thread) and then handed to it whole. Put, room and advance as in
+// Out; the memory grows as asked and is reused for the next batch.
+class Batch {
+ public:
+  void clear() { pos_ = 0; }
+  void put(std::string_view s) {
+    char* w = room(s.size());
+    if (!s.empty()) std::memcpy(w, s.data(), s.size());
+    pos_ += s.size();
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++pos_;
+  }
+  char* room(std::size_t n) {
+    if (cap_ - pos_ < n) grow(pos_ + n);
+    return buf_.get() + pos_;
+  }
+  void advance(char* to) { pos_ = static_cast<std::size_t>(to - buf_.get()); }
+  std::string_view bytes() const { return {buf_.get(), pos_}; }
+
+ private:
+  void grow(std::size_t need);
+
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_ = 0;
+  std::size_t pos_ = 0;
 };
 
 // Collects the packet in a buffer of 1 MiB and hands it to the sink in
@@ -75,6 +108,13 @@ class Out {
     hand({buf_.get(), pos_});
     pos_ = 0;
   }
+  // The records of `table` in natural order: `encode` writes those with
+  // RecIds in [from, to) into a batch. A large table is encoded a batch at
+  // a time on all cores while the batches done are handed on in order;
+  // the bytes are the same as one thread's. The first error of `encode` or
+  // of the sink is passed on once every thread has ended.
+  void putRecords(const RecordTable& table, const std::function<void(Batch&, RecId, RecId)>& encode);
+
   // Of the bytes flushed so far.
   std::uint32_t crc() const { return crc_; }
   std::uint64_t length() const { return length_; }

@@ -29,11 +29,31 @@ std::string MemorySource::bytesAt(std::uint64_t at, std::size_t n) {
   return at > all_.size() ? std::string() : std::string(all_.substr(static_cast<std::size_t>(at), n));
 }
 
-FileSource::FileSource(const std::filesystem::path& path) : file_(path) {
+FileSource::FileSource(const std::filesystem::path& path) : own_(std::make_unique<files::FileReader>(path)) {
   cap_ = kWindow;
   buf_ = std::make_unique_for_overwrite<char[]>(cap_);
   atEnd_ = false;
   fill();
+}
+
+FileSource::FileSource(files::FileReader& shared, std::uint64_t at) : shared_(&shared), next_(at) {
+  offset_ = at;
+  cap_ = kWindow;
+  buf_ = std::make_unique_for_overwrite<char[]>(cap_);
+  atEnd_ = false;
+  fill();
+}
+
+std::unique_ptr<Source> FileSource::tailFrom(std::uint64_t at) {
+#ifdef _WIN32
+  // Reading at an offset moves the one file position there, which the
+  // owner reads from.
+  (void)at;
+  return nullptr;
+#else
+  if (at >= file().size()) return nullptr;
+  return std::make_unique<FileSource>(file(), at);
+#endif
 }
 
 void FileSource::advance(std::size_t consumed) {
@@ -58,7 +78,7 @@ bool FileSource::wholeIsValidUtf8() {
   std::size_t carry = 0;
   std::uint64_t at = 0;
   for (;;) {
-    const std::size_t got = file_.readAt(piece.get() + carry, kWindow, at);
+    const std::size_t got = file().readAt(piece.get() + carry, kWindow, at);
     at += got;
     const std::size_t n = carry + got;
     const bool last = got == 0;
@@ -74,7 +94,7 @@ std::string FileSource::bytesAt(std::uint64_t at, std::size_t n) {
   std::string s(n, '\0');
   std::size_t got = 0;
   while (got < n) {
-    const std::size_t r = file_.readAt(s.data() + got, n - got, at + got);
+    const std::size_t r = file().readAt(s.data() + got, n - got, at + got);
     if (r == 0) break;
     got += r;
   }
@@ -84,7 +104,13 @@ std::string FileSource::bytesAt(std::uint64_t at, std::size_t n) {
 
 void FileSource::fill() {
   while (size_ < cap_ && !atEnd_) {
-    const std::size_t r = file_.read(buf_.get() + size_, cap_ - size_);
+    std::size_t r;
+    if (shared_) {
+      r = shared_->readAt(buf_.get() + size_, cap_ - size_, next_);
+      next_ += r;
+    } else {
+      r = own_->read(buf_.get() + size_, cap_ - size_);
+    }
     if (r == 0)
       atEnd_ = true;
     else

@@ -1,6 +1,6 @@
 #pragma once
 // The input of the packet readers: a window onto the packet, which is the
-// whole of it when it is held in memory and a few megabytes of it when it
+// whole of it when it is held in memory and a megabyte of it when it
 // is read from a file, and the reading of one piece at a time through that
 // window.
 #include <cstddef>
@@ -31,6 +31,10 @@ class Source {
   virtual void advance(std::size_t consumed) = 0;
   virtual bool wholeIsValidUtf8() = 0;
   virtual std::string bytesAt(std::uint64_t at, std::size_t n) = 0;
+  // A second window onto the same packet from offset `at` to its end, to be
+  // read on another thread while this one goes on; null where a second
+  // reader would gain nothing.
+  virtual std::unique_ptr<Source> tailFrom(std::uint64_t) { return nullptr; }
 
  protected:
   const char* data_ = nullptr;
@@ -55,23 +59,32 @@ class MemorySource final : public Source {
   std::string_view all_;
 };
 
-// The file read through a window of a few megabytes: a register of hundreds
+// The file read through a window of a megabyte: a register of hundreds
 // of megabytes is never held whole in memory beside its records, and the
 // window's memory is touched once and reused.
 class FileSource final : public Source {
  public:
-  static constexpr std::size_t kWindow = std::size_t(4) << 20;
+  static constexpr std::size_t kWindow = std::size_t(1) << 20;
 
   explicit FileSource(const std::filesystem::path& path);
-  std::uint64_t totalSize() const override { return file_.size(); }
+  // Reads the file `shared` holds open from `at` on, by offset, beside its
+  // owner's reading.
+  FileSource(files::FileReader& shared, std::uint64_t at);
+  std::uint64_t totalSize() const override { return file().size(); }
   void advance(std::size_t consumed) override;
   bool wholeIsValidUtf8() override;
   std::string bytesAt(std::uint64_t at, std::size_t n) override;
+  // The file's stamp when it was opened.
+  const files::FileStamp& stamp() const { return file().stamp(); }
+  std::unique_ptr<Source> tailFrom(std::uint64_t at) override;
 
  private:
   void fill();
+  files::FileReader& file() const { return shared_ ? *shared_ : *own_; }
 
-  files::FileReader file_;
+  std::unique_ptr<files::FileReader> own_;
+  files::FileReader* shared_ = nullptr;  // read by offset: the owner reads on
+  std::uint64_t next_ = 0;               // of the next byte to read, when shared
   std::size_t cap_ = 0;
   std::unique_ptr<char[]> buf_;
 };

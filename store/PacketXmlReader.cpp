@@ -4,11 +4,16 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "CodePage.h"
+#include "LongWork.h"
 #include "PacketSource.h"
 #include "StoreError.h"
 
@@ -127,26 +132,139 @@ bool utf8ToAnsiLossless(std::string_view raw, char* out, std::size_t& length) {
   return true;
 }
 
+// A packet at least this large is read by two threads: the second reads the
+// rows of its second half.
+constexpr std::uint64_t kSplitSize = std::uint64_t(4) << 20;
+
 class XmlReader : Pieces<XmlReader> {
   friend class Pieces<XmlReader>;
 
+  struct Field {
+    std::string match;  // the name as ROW attributes carry it (file encoding)
+    std::size_t width;
+  };
+
+  // What a reader knows once the rows have begun: all a second reader needs
+  // to read on from the start of a row.
+  struct RowState {
+    bool utf8;
+    std::vector<std::string> open;
+    std::vector<FieldDef> defs;
+    std::vector<Field> fields;
+  };
+
+  // The second half read on another thread, from `start` (a "<ROW") on.
+  struct Tail {
+    std::unique_ptr<Source> src;
+    std::uint64_t start = 0;
+    std::vector<std::string> open;
+    RecordTable table;
+    std::exception_ptr error;
+    std::thread thread;
+  };
+
  public:
   explicit XmlReader(Source& src) : Pieces(src) {}
+  // Reads rows from the start of a row on, in the state `state`.
+  XmlReader(Source& src, const RowState& state) : Pieces(src) {
+    utf8_ = state.utf8;
+    metadataSeen_ = rowsStarted_ = true;
+    open_ = state.open;
+    fields_ = state.fields;
+    table_ = RecordTable(state.defs);
+    table_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(src.totalSize() / 96, 1u << 26)));
+    values_.assign(fields_.size(), std::nullopt);
+    scratch_.assign(fields_.size(), std::string());
+  }
+  ~XmlReader() {
+    if (tail_ && tail_->thread.joinable()) tail_->thread.join();
+  }
 
   RecordTable read() {
     piece([&] { prolog(); });
     if (!utf8_ && declaredUtf8_) utf8_ = src_.wholeIsValidUtf8();
-    while (!rootDone_) piece([&] { step(); });
+    bool split = false;
+    while (!rootDone_) {
+      piece([&] { step(); });
+      if (rowsStarted_ && !split) {
+        split = true;
+        splitOff();
+      }
+      if (stopped_) joinTail();
+    }
+    if (tail_) {
+      tail_->thread.join();  // the split lay beyond the packet's end
+      tail_.reset();
+    }
     if (!metadataSeen_) fail("The data packet is damaged: it has no field definitions.");
     if (!rowsStarted_) startRows();
     return std::move(table_);
   }
 
+  RecordTable readRows() {
+    while (!rootDone_) piece([&] { step(); });
+    return std::move(table_);
+  }
+
  private:
-  struct Field {
-    std::string match;  // the name as ROW attributes carry it (file encoding)
-    std::size_t width;
-  };
+  // Just inside ROWDATA of a large packet: a second thread reads from the
+  // first row after the middle on, while this one reads up to it. Where this
+  // one does not arrive at that row as a row of ROWDATA (the "<ROW" was in
+  // a comment or a value, say), the second's work is dropped and this one
+  // reads on alone: the table and any error are those of one reader.
+  void splitOff() {
+    const std::uint64_t total = src_.totalSize();
+    if (total < kSplitSize || workerCount() < 2 || open_.size() != 2 || open_[1] != "ROWDATA") return;
+    std::unique_ptr<Source> tail = src_.tailFrom(std::max(at(p_), total / 2));
+    if (!tail) return;
+    // The first "<ROW" followed by a space, "/" or ">".
+    for (;;) {
+      const std::string_view w(tail->data(), tail->size());
+      const std::size_t k = w.find("<ROW");
+      if (k != std::string_view::npos && k + 4 < w.size()) {
+        const char c = w[k + 4];
+        if (isSpace(c) || c == '/' || c == '>') {
+          tail->advance(k);
+          break;
+        }
+        tail->advance(k + 1);
+        continue;
+      }
+      if (tail->atEnd()) return;
+      tail->advance(w.size() > 4 ? w.size() - 4 : 0);
+    }
+    tail_ = std::make_unique<Tail>();
+    tail_->src = std::move(tail);
+    tail_->start = tail_->src->offset();
+    tail_->open = open_;
+    RowState state{utf8_, open_, table_.defs(), fields_};
+    Tail* t = tail_.get();
+    try {
+      t->thread = std::thread([t, state = std::move(state)] {
+        try {
+          t->table = XmlReader(*t->src, state).readRows();
+        } catch (...) {
+          t->error = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      tail_.reset();  // no thread: this one reads alone
+      return;
+    }
+    stopAt_ = tail_->start;
+  }
+
+  // This reader has come to the second's start, or past it.
+  void joinTail() {
+    stopped_ = false;
+    stopAt_ = 0;
+    tail_->thread.join();
+    const std::unique_ptr<Tail> tail = std::move(tail_);
+    if (at(p_) != tail->start || open_ != tail->open) return;  // read on alone
+    if (tail->error) std::rethrow_exception(tail->error);
+    table_.appendAll(std::move(tail->table));
+    rootDone_ = true;
+  }
 
   void beforeAdvance() {}
   void afterAdvance() {}
@@ -295,6 +413,10 @@ class XmlReader : Pieces<XmlReader> {
       truncated();
     }
     p_ = mark_ = lt;
+    if (stopAt_ && at(lt) >= stopAt_) {
+      stopped_ = true;
+      return;
+    }
     if (startsWith("<!--")) return skipPast("-->");
     if (startsWith("<![CDATA[")) return skipPast("]]>");
     if (startsWith("<!")) {
@@ -454,6 +576,9 @@ class XmlReader : Pieces<XmlReader> {
   std::vector<Value> values_;
   std::vector<std::string> scratch_;
   RecordTable table_;
+  std::unique_ptr<Tail> tail_;
+  std::uint64_t stopAt_ = 0;  // where the second reader starts; 0: none
+  bool stopped_ = false;      // this one has come to it
 };
 
 }  // namespace

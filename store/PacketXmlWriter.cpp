@@ -58,7 +58,8 @@ const EscTable& escTable(bool utf8) {
   return utf8 ? utf : ansi;
 }
 
-void putEscaped(Out& out, const EscTable& esc, std::string_view v) {
+template <class O>
+void putEscaped(O& out, const EscTable& esc, std::string_view v) {
   constexpr std::size_t kSlice = 4096;
   while (!v.empty()) {
     const std::size_t n = std::min(v.size(), kSlice);
@@ -103,16 +104,19 @@ void writeXml(const RecordTable& table, Out& out, bool utf8) {
   }
   out.put("</FIELDS><PARAMS/></METADATA><ROWDATA>");
   const int fields = table.fieldCount();
-  table.forEachLive([&](RecId id) {
-    out.put("<ROW");
-    for (int f = 0; f < fields; ++f) {
-      const Value v = table.value(id, f);
-      if (!v) continue;  // no value: no attribute
-      out.put(attrStart[f]);
-      putEscaped(out, esc, *v);
-      out.put('"');
+  out.putRecords(table, [&](Batch& batch, RecId from, RecId to) {
+    for (RecId id = from; id < to; ++id) {
+      if (!table.alive(id)) continue;
+      batch.put("<ROW");
+      for (int f = 0; f < fields; ++f) {
+        const Value v = table.value(id, f);
+        if (!v) continue;  // no value: no attribute
+        batch.put(attrStart[f]);
+        putEscaped(batch, esc, *v);
+        batch.put('"');
+      }
+      batch.put("/>");
     }
-    out.put("/>");
   });
   out.put("</ROWDATA></DATAPACKET>");
 }

@@ -25,6 +25,38 @@ constexpr std::size_t kChunkSize = 4u << 20;
 constexpr std::size_t kChunkAlign = kHugePage;
 #endif
 
+// A value's length is kept in front of it as a code of 7 bits a byte (the
+// high bit set on every byte but the last, the lowest bits first): 0 for
+// no value, else the length plus one. The texts of a register are short:
+// one byte each.
+std::size_t codeSize(std::size_t code) {
+  std::size_t n = 1;
+  while (code >= 0x80) {
+    code >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+unsigned char* putCode(unsigned char* p, std::size_t code) {
+  while (code >= 0x80) {
+    *p++ = static_cast<unsigned char>(code | 0x80);
+    code >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(code);
+  return p;
+}
+
+// The rest of a code whose first byte `first` (high bit set) came before `p`.
+std::size_t restOfCode(const unsigned char*& p, std::size_t first) {
+  std::size_t code = first & 0x7F;
+  for (int shift = 7;; shift += 7) {
+    const unsigned char b = *p++;
+    code |= std::size_t(b & 0x7F) << shift;
+    if (b < 0x80) return code;
+  }
+}
+
 char* newChunk(std::size_t bytes) {
   auto* p = static_cast<char*>(::operator new(bytes, std::align_val_t(kChunkAlign)));
 #ifdef __linux__
@@ -99,24 +131,26 @@ char* RecordTable::allocate(std::size_t bytes) {
 }
 
 const char* RecordTable::store(std::span<const Value> values) {
+  const int fields = fieldCount();
   std::size_t bytes = 0;
-  for (int f = 0; f < fieldCount(); ++f) {
-    bytes += sizeof(std::uint32_t);
-    if (f < static_cast<int>(values.size()) && values[f]) bytes += values[f]->size();
-  }
-  char* blob = allocate(bytes);
-  char* p = blob;
-  for (int f = 0; f < fieldCount(); ++f) {
-    std::uint32_t len = kNoValue;
+  for (int f = 0; f < fields; ++f) {
     if (f < static_cast<int>(values.size()) && values[f]) {
       if (values[f]->size() >= kNoValue) throw std::length_error("value too long");
-      len = static_cast<std::uint32_t>(values[f]->size());
+      bytes += codeSize(values[f]->size() + 1) + values[f]->size();
+    } else {
+      bytes += 1;
     }
-    std::memcpy(p, &len, sizeof len);
-    p += sizeof len;
-    if (len != kNoValue && len) {
-      std::memcpy(p, values[f]->data(), len);
+  }
+  char* blob = allocate(bytes);
+  auto* p = reinterpret_cast<unsigned char*>(blob);
+  for (int f = 0; f < fields; ++f) {
+    if (f < static_cast<int>(values.size()) && values[f]) {
+      const std::size_t len = values[f]->size();
+      p = putCode(p, len + 1);
+      if (len) std::memcpy(p, values[f]->data(), len);
       p += len;
+    } else {
+      *p++ = 0;
     }
   }
   return blob;
@@ -127,6 +161,16 @@ RecId RecordTable::append(std::span<const Value> values) {
   recs_.push_back(store(values));
   ++live_;
   return static_cast<RecId>(recs_.size() - 1);
+}
+
+void RecordTable::appendAll(RecordTable&& tail) {
+  if (recs_.size() + tail.recs_.size() > std::numeric_limits<RecId>::max()) throw std::length_error("too many records");
+  // The chunk being filled stays current: its memory does not move.
+  chunks_.reserve(chunks_.size() + tail.chunks_.size());
+  for (auto& chunk : tail.chunks_) chunks_.push_back(std::move(chunk));
+  recs_.insert(recs_.end(), tail.recs_.begin(), tail.recs_.end());
+  live_ += tail.live_;
+  tail = RecordTable();
 }
 
 void RecordTable::replace(RecId id, std::span<const Value> values) {
@@ -156,16 +200,15 @@ void RecordTable::takeRecords(RecordTable&& other) {
 }
 
 Value RecordTable::value(RecId id, int def) const {
-  const char* p = recs_[id];
+  const auto* p = reinterpret_cast<const unsigned char*>(recs_[id]);
   for (int f = 0;; ++f) {
-    std::uint32_t len;
-    std::memcpy(&len, p, sizeof len);
-    p += sizeof len;
+    std::size_t code = *p++;
+    if (code >= 0x80) code = restOfCode(p, code);
     if (f == def) {
-      if (len == kNoValue) return std::nullopt;
-      return std::string_view(p, len);
+      if (code == 0) return std::nullopt;
+      return std::string_view(reinterpret_cast<const char*>(p), code - 1);
     }
-    if (len != kNoValue) p += len;
+    if (code) p += code - 1;
   }
 }
 

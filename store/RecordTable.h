@@ -1,7 +1,7 @@
 #pragma once
 // The records of the register, held compactly: each record is one blob in a
-// few large chunks (for each field definition a 32-bit length, or "no value",
-// followed by the bytes), and records are numbered by RecId in the order they
+// few large chunks (for each field definition its length, or "no value", in
+// a byte or a few, followed by the bytes), and records are numbered by RecId in the order they
 // were added. A removed record keeps its number (as a hole), so the natural
 // order is simply the ascending order of live RecIds.
 #include <cstdint>
@@ -68,6 +68,11 @@ class RecordTable {
   }
 
   void reserve(std::size_t records) { recs_.reserve(records); }
+
+  // Appends every record of `tail` (of the same fields) in its order, taking
+  // over its memory: nothing is copied but the records' places. `tail` is
+  // left empty.
+  void appendAll(RecordTable&& tail);
 
  private:
   char* allocate(std::size_t bytes);

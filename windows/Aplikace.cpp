@@ -5,8 +5,31 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <memory>
+#include <system_error>
 
+#include "DataPacket.h"
+#include "Hlavni_f.h"
+#include "SouboryProgramu.h"
+#include "Texty.h"
 #include "Zpravy.h"
+
+namespace {
+
+std::unique_ptr<store::PacketPreload> predem;
+
+// The executable's directory, known before the application object is: the
+// directory the main window takes its files from when it is given none.
+std::filesystem::path AdresarSpustitelneho() {
+#ifdef __linux__
+  std::error_code ec;
+  const std::filesystem::path sam = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return sam.parent_path();
+#endif
+  return {};
+}
+
+}  // namespace
 
 void NastavAplikaci(QApplication& app) {
   QApplication::setApplicationName(TitulekAplikace());
@@ -29,4 +52,42 @@ void NastavAplikaci(QApplication& app) {
   auto* vlastni = new QTranslator(&app);
   if (vlastni->load(QStringLiteral("odkaznik_cs"), here)) QCoreApplication::installTranslator(vlastni);
   QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+}
+
+void ZacniNacitatRegistrPredem(const std::filesystem::path& soubor) {
+  predem.reset();
+  try {
+    predem = std::make_unique<store::PacketPreload>(soubor);
+  } catch (...) {
+    // No thread to read on: the main window reads the register itself.
+  }
+}
+
+std::optional<store::RecordTable> PrevezmiRegistrNactenyPredem(const std::filesystem::path& soubor) {
+  if (!predem) return std::nullopt;
+  std::optional<store::RecordTable> table = predem->take(soubor);
+  predem.reset();
+  return table;
+}
+
+int BehProgramu(int argc, char* argv[], const QString& adresarProgramu,
+                const std::function<void(QMainWindow&)>& predZobrazenim) {
+  // Reading a large register takes as long as starting Qt and making the
+  // window: both at once.
+  const std::filesystem::path adresar =
+      adresarProgramu.isEmpty() ? AdresarSpustitelneho() : CestaZTextu(adresarProgramu);
+  if (!adresar.empty()) ZacniNacitatRegistrPredem(program::Soubor(adresar, program::kDatabaze));
+  int result;
+  {
+    QApplication app(argc, argv);
+    NastavAplikaci(app);
+    {
+      THlavni hlavni(adresarProgramu);
+      if (predZobrazenim) predZobrazenim(hlavni);
+      hlavni.show();
+      result = QApplication::exec();
+    }
+  }
+  predem.reset();
+  return result;
 }

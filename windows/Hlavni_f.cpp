@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "Aplikace.h"
 #include "Dialogy.h"
 #include "DlouhaPrace.h"
 #include "FileLayer.h"
@@ -433,10 +435,15 @@ void THlavni::FormCreate() {
   StavPohledu.VychoziPoradi();
 
   // 6. Open the register; a damaged file leaves the store closed and the
-  // data commands disabled, and the file untouched.
+  // data commands disabled, and the file untouched. The register read ahead
+  // while the window was made is taken when it is still the file's content.
+  std::optional<store::RecordTable> predem = PrevezmiRegistrNactenyPredem(SouborDatabaze());
   if (!ClientDataSet1.active()) {
     try {
-      ClientDataSet1.open();
+      if (predem)
+        ClientDataSet1.open(*std::move(predem));
+      else
+        ClientDataSet1.open();
     } catch (...) {
       PovolAkce();
       throw;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -121,6 +124,46 @@ TEST_F(DataPacketWrite, EmptyStoreIsTheExampleWithoutRows) {
   }
 }
 
+// A register of many batches (made on several threads) comes out as its
+// live rows one after another, as they come out a few at a time.
+TEST_F(DataPacketWrite, LargeTableComesOutRowAfterRowInBothXmlForms) {
+  const auto defs = addressFieldDefs();
+  RecordTable table(defs);
+  std::vector<RecId> live;
+  for (int i = 0; i < 70'000; ++i) {
+    const std::string name = ansi("Záznam ") + std::to_string(i);
+    const std::string code = "K" + std::to_string(i % 5);
+    const std::string http = "http://x.cz/?a=" + std::to_string(i) + "&b";
+    const std::string popis(static_cast<std::size_t>(i % 200), 'p');
+    const Value values[] = {name, http, i % 3 ? Value(code) : std::nullopt, popis};
+    const RecId id = table.append(values);
+    if (i % 7 == 3 || (i >= 16'000 && i < 17'000))
+      table.remove(id);  // holes, one of them across a batch's edge
+    else
+      live.push_back(id);
+  }
+  for (const auto& c : kXmlForms) {
+    SCOPED_TRACE(c.fixture);
+    const std::string empty = packetBytes(RecordTable(defs), c.form);
+    const std::size_t head = empty.find("</ROWDATA>");
+    std::string expected = empty.substr(0, head);
+    // A few thousand rows at a time: less than a batch, made on one thread.
+    for (std::size_t from = 0; from < live.size(); from += 5000) {
+      RecordTable some(defs);
+      for (std::size_t i = from; i < std::min(live.size(), from + 5000); ++i) some.append(table.values(live[i]));
+      const std::string alone = packetBytes(some, c.form);
+      expected += alone.substr(head, alone.size() - empty.size());
+    }
+    expected += empty.substr(head);
+    EXPECT_EQ(packetBytes(table, c.form), expected);
+    savePacket(table, dir_ / "large.dat", c.form);
+    EXPECT_TRUE(readFile(dir_ / "large.dat") == expected);
+  }
+  const RecordTable back = parsePacket(packetBytes(table, PacketForm::Binary));
+  ASSERT_EQ(back.liveCount(), live.size());
+  for (std::size_t i = 0; i < live.size(); i += 997) EXPECT_EQ(back.values(static_cast<RecId>(i)), table.values(live[i]));
+}
+
 TEST(DataPacketForm, DefaultIsXmlForTheXmlExtensionInAnyCaseElseBinary) {
   const struct {
     const char* path;
@@ -235,6 +278,102 @@ TEST_F(DataPacketFiles, LargeFilesLoadLikeTheirBytes) {
   const Rows loaded = rowsOf(loadPacket(dir_ / "bad-utf8.xml"));
   EXPECT_EQ(loaded[0][0], cp1250::toUtf8(*rows[0][0]).substr(0, 80));
   EXPECT_EQ(loaded, rowsOf(parsePacket(utf8)));
+}
+
+// A large file is read by two threads, the second from the first "<ROW"
+// after the middle. Wherever that "<ROW" stands and whatever is damaged, the
+// file loads exactly as its bytes parse in memory (one reader), or fails
+// with the same error.
+TEST_F(DataPacketFiles, LargeFilesLoadAsOneReaderReadsThem) {
+  Rows rows;
+  for (int i = 0; i < 40'000; ++i)
+    rows.push_back({ansi("Záznam ") + std::to_string(i), "http://x.cz/" + std::to_string(i), "K",
+                    std::string(static_cast<std::size_t>(60 + i % 90), 'p')});
+  const RecordTable table = tableOf(addressFieldDefs(), rows);
+  const std::string xml = packetBytes(table, PacketForm::Xml);
+  const std::string utf8 = packetBytes(table, PacketForm::XmlUtf8);
+  ASSERT_GT(xml.size(), std::size_t(5) << 20);
+  const std::size_t middle = xml.find("<ROW ", xml.size() / 2);
+  // Bytes put in before the first row after the middle.
+  const auto before = [&](const std::string& bytes, std::string_view what) {
+    std::string b = bytes;
+    return b.insert(b.find("<ROW ", b.size() / 2), what);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain", xml},
+      {"UTF-8", utf8},
+      {"a comment holding rows across the middle",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "-->");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<!--");
+       }()},
+      {"a row inside a value across the middle",
+       [&] {
+         std::string b = xml;
+         const std::size_t row = b.rfind("<ROW ", middle - 1);
+         return b.insert(b.find("Popis=\"", row) + 7, std::string("<ROW Nazev=\"v\"/>", 16));
+       }()},
+      {"CDATA across the middle",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "]]>");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<![CDATA[");
+       }()},
+      {"an unknown element around the middle rows",
+       [&] {
+         std::string b = xml;
+         b.insert(b.find("<ROW ", middle + 1), "</X>");
+         return b.insert(b.rfind("<ROW ", middle - 1), "<X>");
+       }()},
+      {"a row element not closed before the middle", before(xml, "<ROW Nazev=\"open\">")},
+      {"a damaged row after the middle",
+       [&] {
+         std::string b = xml;
+         return b.replace(b.find("Http=", middle + 1000), 5, "Http ");
+       }()},
+      {"a damaged row before the middle",
+       [&] {
+         std::string b = xml;
+         return b.replace(b.find("Http=", xml.size() / 4), 5, "Http ");
+       }()},
+      {"cut after the middle", xml.substr(0, middle + 100'000)},
+      {"ending right after the middle row", xml.substr(0, xml.find("/>", middle) + 2) + "</ROWDATA></DATAPACKET>"},
+      {"no end of the rows", xml.substr(0, xml.rfind("</ROWDATA>"))},
+      {"rows after the root's end",
+       [&] {
+         std::string b = xml;
+         const std::string end = "</ROWDATA></DATAPACKET>";
+         b.erase(b.rfind(end));
+         const std::size_t cut = b.find("<ROW ", b.size() / 3);
+         return b.substr(0, cut) + end + b.substr(cut);
+       }()},
+      {"a ROWX element at the middle", before(xml, "<ROWX a=\"1\"/>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir_ / "big.xml", c.bytes);
+    std::string expectedError, error;
+    Rows expected, loaded;
+    try {
+      expected = rowsOf(parsePacket(c.bytes));
+    } catch (const StoreError& e) {
+      expectedError = e.what();
+    }
+    try {
+      loaded = rowsOf(loadPacket(dir_ / "big.xml"));
+    } catch (const StoreError& e) {
+      error = e.what();
+    }
+    EXPECT_TRUE(loaded == expected) << loaded.size() << " rows, expected " << expected.size();
+    if (expectedError.empty())
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_EQ(error, "Cannot load file \"" + files::utf8(dir_ / "big.xml") + "\". " + expectedError);
+  }
 }
 
 TEST_F(DataPacketFiles, BackupRenamedToXmlLoadsAndIsSavedBackAsXml) {
@@ -434,7 +573,11 @@ TEST(DataPacketRead, ChecksumIsCrc32cWithAndWithoutTheProcessorInstruction) {
       const std::uint32_t whole = crc32cPortable(part);
       EXPECT_EQ(crc32c(part), whole);
       EXPECT_EQ(crc32c(part.substr(n / 3), crc32c(part.substr(0, n / 3))), whole);
+      EXPECT_EQ(crc32cCombine(crc32c(part.substr(0, n / 3)), crc32c(part.substr(n / 3)), n - n / 3), whole);
     }
+  EXPECT_EQ(crc32cCombine(0x12345678u, 0, 0), 0x12345678u);
+  const std::string large(3'000'000, 'x');
+  EXPECT_EQ(crc32cCombine(crc32c(bytes), crc32c(large), large.size()), crc32c(bytes + large));
 }
 
 TEST_F(DataPacketFiles, LoadErrorsNameTheFile) {
@@ -449,6 +592,85 @@ TEST_F(DataPacketFiles, LoadErrorsNameTheFile) {
     EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
   }
   EXPECT_THROW(loadPacket(dir_ / "missing.xml"), files::FileError);
+}
+
+// --- reading ahead ---------------------------------------------------------------
+
+using PacketPreloadTest = TempDir;
+
+// The table read ahead is handed over only while the file is the one read;
+// otherwise nothing, and the caller reads the file itself.
+TEST_F(PacketPreloadTest, HandsOverOnlyTheFileAsItIsNow) {
+  const fs::path file = dir_ / "Odkaznik.xml";
+  const RecordTable example = tableOf(addressFieldDefs(), exampleRows());
+  const RecordTable other = tableOf(addressFieldDefs(), {{"Jiný", "", "", ""}});
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // the file before it is read ahead
+    std::function<void()> after;   // and between that and the hand-over
+    bool handed;
+  };
+  const auto same = [] {};
+  const Case cases[] = {
+      {"unchanged", [&] { savePacket(example, file, PacketForm::Xml); }, same, true},
+      {"saved again since", [&] { savePacket(example, file, PacketForm::Xml); },
+       [&] { savePacket(other, file, PacketForm::Xml); }, false},
+      {"renamed over by a file of the same size and time",
+       [&] {
+         savePacket(example, file, PacketForm::Xml);
+         fs::copy_file(file, dir_ / "copy.xml", fs::copy_options::overwrite_existing);
+         fs::last_write_time(dir_ / "copy.xml", fs::last_write_time(file));
+       },
+       [&] { fs::rename(dir_ / "copy.xml", file); }, false},
+      {"written over in place, same size",
+       [&] { savePacket(example, file, PacketForm::Xml); },
+       [&] {
+         const auto when = fs::last_write_time(file);
+         std::string bytes = readFile(file);
+         bytes[bytes.find("PDF")] = 'X';
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+         out.close();
+         fs::last_write_time(file, when + std::chrono::seconds(1));
+       },
+       false},
+      {"removed since", [&] { savePacket(example, file, PacketForm::Xml); }, [&] { fs::remove(file); }, false},
+      {"damaged", [&] { writeFile(file, "<?xml version=\"1.0\"?><DATAPACKET><METADATA><FIE"); }, same, false},
+      {"missing", [&] { fs::remove(file); }, same, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    PacketPreload preload(file);
+    preload.wait();
+    c.after();
+    const std::optional<RecordTable> table = preload.take(file);
+    EXPECT_EQ(table.has_value(), c.handed);
+    if (table) {
+      EXPECT_EQ(rowsOf(*table), exampleRows());
+    }
+    EXPECT_FALSE(preload.take(file)) << "handed over twice";
+    fs::remove(dir_ / "copy.xml");
+  }
+}
+
+// Another name of the same file hands the table over; another file does not.
+TEST_F(PacketPreloadTest, TheFileCountsNotItsName) {
+  const fs::path file = dir_ / "Odkaznik.xml";
+  savePacket(tableOf(addressFieldDefs(), exampleRows()), file, PacketForm::Xml);
+  fs::create_symlink(file, dir_ / "odkaz.xml");
+  fs::copy_file(file, dir_ / "kopie.xml");
+  {
+    PacketPreload preload(file);
+    EXPECT_TRUE(preload.take(dir_ / "odkaz.xml"));
+  }
+  {
+    PacketPreload preload(file);
+    EXPECT_FALSE(preload.take(dir_ / "kopie.xml"));
+  }
+  {
+    PacketPreload preload(file);  // never taken: ends with its reading
+  }
 }
 
 }  // namespace
