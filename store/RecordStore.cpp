@@ -866,7 +866,8 @@ void RecordStore::rebuildOrder(int sortDef) {
 
   std::vector<RecId> order;
   if (const std::vector<RecId>* kept = d.keptOrder(sortDef)) {
-    order = *kept;
+    reserveAhead(order, kept->size());
+    order.assign(kept->begin(), kept->end());
   } else if (sortDef < 0) {
     reserveAhead(order, table_.liveCount());
     table_.forEachLive([&](RecId id) { order.push_back(id); });
