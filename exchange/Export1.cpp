@@ -1,66 +1,15 @@
 #include "Export1.h"
 
 #include <array>
-#include <chrono>
 #include <string>
 
 #include "FileLayer.h"
 #include "RecordStore.h"
+#include "Spolecne.h"
 
 namespace vymena {
 
 namespace {
-
-// Lets messages through and reports progress at most every 20 ms. The
-// clock is read only every few records: reading it costs little, but a
-// million records make it count.
-class Takt {
- public:
-  Takt(const Prubeh& prubeh, std::int64_t celkem) : prubeh_(prubeh), celkem_(celkem) {}
-
-  void zapsan() {
-    ++zapsano_;
-    if ((zapsano_ & 15) != 0 || (!prubeh_.zpravy && !prubeh_.postup)) return;
-    const auto ted = std::chrono::steady_clock::now();
-    if (ted - posledni_ < std::chrono::milliseconds(20)) return;
-    posledni_ = ted;
-    if (prubeh_.postup) prubeh_.postup(zapsano_, celkem_);
-    if (prubeh_.zpravy) prubeh_.zpravy();
-    // The time the interface took is not the writer's time.
-    posledni_ = std::chrono::steady_clock::now();
-  }
-
- private:
-  const Prubeh& prubeh_;
-  std::int64_t celkem_;
-  std::int64_t zapsano_ = 0;
-  std::chrono::steady_clock::time_point posledni_ = std::chrono::steady_clock::now();
-};
-
-// The common frame of the table writers: notifications frozen, the current
-// record remembered and returned to on every way out.
-class Prochazka {
- public:
-  explicit Prochazka(store::RecordStore& tabulka) : tabulka_(tabulka), navrat_(tabulka) {}
-  Prochazka(const Prochazka&) = delete;
-  Prochazka& operator=(const Prochazka&) = delete;
-
-  // Calls zaznam() for every record of the view, in its order.
-  template <class F>
-  void kazdy(const Prubeh& prubeh, F&& zaznam) {
-    Takt takt(prubeh, tabulka_.recordCount());
-    tabulka_.first();
-    while (!tabulka_.eof()) {
-      zaznam();
-      takt.zapsan();
-      tabulka_.next();
-    }
-  }
-
- private:
-  store::RecordStore& tabulka_;
-  store::WalkAndReturn navrat_;
-};
 
 void zapisSlovo(std::string& out, unsigned value) {
   out.push_back(static_cast<char>(value & 0xFF));
@@ -74,7 +23,7 @@ void zapisSlovo(std::string& out, unsigned value) {
 void ExportDoCSV(store::RecordStore& tabulka, bool hlavicka, bool oddelovacNaKonci, char oddelovac,
                  const std::filesystem::path& soubor, const Prubeh& prubeh) {
   files::DirectWriter out(soubor);
-  Prochazka prochazka(tabulka);
+  detail::Prochazka prochazka(tabulka);
   const int pole = tabulka.fieldCount();
   auto radek = [&](auto hodnota) {
     for (int i = 0; i < pole; ++i) {
@@ -115,7 +64,7 @@ void ExportDoXLS(store::RecordStore& tabulka, bool hlavicka, const std::filesyst
     throw PrilisMnohoRadku("Sešit pojme nejvýše 65 536 řádků včetně záhlaví, export by jich potřeboval " +
                            std::to_string(radku) + ". Soubor nebyl vytvořen.");
   files::DirectWriter out(soubor);
-  Prochazka prochazka(tabulka);
+  detail::Prochazka prochazka(tabulka);
   out.write(std::string_view("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12));
   // The code page of the label texts (1250). Without it a reader takes its
   // own locale's code page and shows "Øeka" for "Řeka".
@@ -207,7 +156,7 @@ void ExportDoHTML(store::RecordStore& tabulka, std::string_view titulek, std::st
   const int popis = tabulka.fieldByName("popis");
 
   files::DirectWriter out(soubor);
-  Prochazka prochazka(tabulka);
+  detail::Prochazka prochazka(tabulka);
   auto radek = [&](std::string_view text) {
     out.write(text);
     out.write(std::string_view("\r\n"));

@@ -9,6 +9,7 @@
 #include "FileLayer.h"
 #include "LongWork.h"
 #include "RecordStore.h"
+#include "Spolecne.h"
 
 namespace vymena {
 
@@ -42,24 +43,15 @@ std::array<std::string_view, 4> HodnotyRadku(std::string_view radek) {
 
 namespace {
 
-// Only a regular file is read: opening a pipe waits for a writer and a
-// device may never end, and either would hold the window with no way out.
-// A name that does not exist, or cannot be looked at, is left to the
-// reading, which reports why.
-void JenObycejnySoubor(const std::filesystem::path& soubor) {
-  std::error_code chyba;
-  const auto stav = std::filesystem::status(soubor, chyba);
-  if (chyba || !std::filesystem::exists(stav) || std::filesystem::is_regular_file(stav)) return;
-  const int duvod = std::filesystem::is_directory(stav) ? EISDIR : ENOTSUP;
-  throw files::FileError(files::cannotOpen(soubor, duvod));
-}
-
 // The lines of a file read a piece at a time through one buffer, each
 // line's values stored in `davka` in the store's form.
 class CteniRadku {
  public:
   CteniRadku(const store::RecordStore& tabulka, const int (&pole)[4], store::RecordTable& davka, std::size_t kus)
-      : kKus(std::max<std::size_t>(kus, 1)), tabulka_(tabulka), davka_(davka), hodnoty_(static_cast<std::size_t>(tabulka.fieldCount())) {
+      : kKus(std::max<std::size_t>(kus, 1)),
+        tabulka_(tabulka),
+        davka_(davka),
+        hodnoty_(static_cast<std::size_t>(tabulka.fieldCount())) {
     for (int i = 0; i < 4; ++i) def_[i] = tabulka.defIndex(pole[i]);
   }
 
@@ -125,7 +117,7 @@ class CteniRadku {
 }  // namespace
 
 void ImportZCSV(store::RecordStore& tabulka, const std::filesystem::path& soubor, std::size_t kusCteni) {
-  JenObycejnySoubor(soubor);
+  detail::JenObycejnySoubor(soubor);
   // Looked up first: a table without these fields gets nothing.
   const int pole[4] = {tabulka.fieldByName("nazev"), tabulka.fieldByName("http"), tabulka.fieldByName("kod"),
                        tabulka.fieldByName("popis")};
