@@ -14,6 +14,7 @@ inline constexpr std::string_view kSeznam = "Seznam.txt";       // the code list
 inline constexpr std::string_view kNapoveda = "Odkaznik.chm";   // the help file
 inline constexpr std::string_view kSestavy = "Ses";             // the report directory
 inline constexpr std::string_view kNastaveniSestav = "Sestavy.ini";  // the report engine's settings
+inline constexpr std::string_view kZalohy = "Zalohy";           // the dated backups
 
 // A file of the program directory `adresar`.
 inline std::filesystem::path Soubor(const std::filesystem::path& adresar, std::string_view jmeno) {

@@ -62,6 +62,18 @@ RecordTable loadPacket(const std::filesystem::path& path) {
   }
 }
 
+std::uint64_t checkPacket(const std::filesystem::path& path) {
+  FileSource src(path);
+  try {
+    if (src.size() >= sizeof kBinarySignature &&
+        std::memcmp(src.data(), kBinarySignature, sizeof kBinarySignature) == 0)
+      return packet::checkBinary(src);
+    return packet::readXml(src).liveCount();
+  } catch (const StoreError& e) {
+    throw StoreError("Cannot load file \"" + files::utf8(path) + "\". " + e.what());
+  }
+}
+
 PacketPreload::PacketPreload(std::filesystem::path path) : path_(std::move(path)) {
   thread_ = std::thread([this] {
     try {

@@ -3,6 +3,7 @@
 // Windows-1250, XML in UTF-8, binary with a 4-byte signature). What the rest
 // of the program reads and writes packets through; the forms themselves are
 // in PacketXmlReader, PacketXmlWriter and PacketBinary.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,10 @@ RecordTable parsePacket(std::string_view bytes);
 
 // Reads and parses a file. Errors name the file.
 RecordTable loadPacket(const std::filesystem::path& path);
+
+// Reads a file as loadPacket does, every check included, and says how
+// many records it holds; a binary packet's records are not kept on the way.
+std::uint64_t checkPacket(const std::filesystem::path& path);
 
 // A register read ahead on a thread of its own, started as soon as its file
 // is known (while the windows are still being made), and handed over when

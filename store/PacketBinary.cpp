@@ -39,7 +39,8 @@ class BinaryReader : Pieces<BinaryReader> {
   friend class Pieces<BinaryReader>;
 
  public:
-  explicit BinaryReader(Source& src) : Pieces(src) {}
+  // Without `keep`, the rows are checked and counted but not stored.
+  BinaryReader(Source& src, bool keep) : Pieces(src), keep_(keep) {}
 
   RecordTable read() {
     const std::uint64_t total = src_.totalSize();
@@ -82,7 +83,8 @@ class BinaryReader : Pieces<BinaryReader> {
     });
 
     RecordTable table(std::move(defs));
-    table.reserve(rows);
+    if (keep_) table.reserve(rows);
+    rows_ = rows;
     const std::size_t fields = static_cast<std::size_t>(table.fieldCount());
     std::vector<Value> values(fields);
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -100,7 +102,7 @@ class BinaryReader : Pieces<BinaryReader> {
           const auto width = static_cast<std::size_t>(table.defs()[f].width);
           values[f] = v.size() > width ? v.substr(0, width) : v;
         }
-        table.append(values);
+        if (keep_) table.append(values);
       });
     }
     if (at(p_) != limit_) damaged();
@@ -108,6 +110,8 @@ class BinaryReader : Pieces<BinaryReader> {
       fail("The binary data packet is damaged (its checksum does not match).");
     return table;
   }
+
+  std::uint32_t rows() const { return rows_; }
 
  private:
   static const unsigned char* u(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
@@ -144,6 +148,8 @@ class BinaryReader : Pieces<BinaryReader> {
     return s;
   }
 
+  const bool keep_;
+  std::uint32_t rows_ = 0;
   std::uint64_t limit_ = 0;  // where the trailer begins
   std::uint32_t storedCrc_ = 0;
   std::uint32_t crc_ = 0;    // of the bytes before crcFrom_
@@ -187,6 +193,12 @@ void writeBinary(const RecordTable& table, Out& out) {
   out.flush();
 }
 
-RecordTable readBinary(Source& src) { return BinaryReader(src).read(); }
+RecordTable readBinary(Source& src) { return BinaryReader(src, true).read(); }
+
+std::uint64_t checkBinary(Source& src) {
+  BinaryReader reader(src, false);
+  reader.read();
+  return reader.rows();
+}
 
 }  // namespace store::packet

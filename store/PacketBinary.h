@@ -25,5 +25,8 @@ void writeBinary(const RecordTable& table, Out& out);
 // Reads a packet that begins with the binary form's signature. Throws
 // StoreError when it is damaged or incomplete.
 RecordTable readBinary(Source& src);
+// Reads such a packet as readBinary does, all its checks included, without
+// keeping its records; returns how many it holds.
+std::uint64_t checkBinary(Source& src);
 
 }  // namespace store::packet
