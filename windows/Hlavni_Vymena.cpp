@@ -1,22 +1,25 @@
-// Export of the register to six file types and the import of delimited
-// text.
+// Export of the register to its file types and the import of delimited
+// text, spreadsheet CSV and browser bookmarks.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProgressBar>
 #include <QStringList>
 #include <memory>
 
 #include "Autor.h"
 #include "BusyCursor.h"
+#include "CsvUtf8.h"
 #include "Export1.h"
 #include "Hlavni_f.h"
 #include "DlouhaPrace.h"
 #include "ImportCSV.h"
 #include "Seam.h"
 #include "Texty.h"
+#include "Zalozky.h"
 #include "Zpravy.h"
 
 namespace {
@@ -86,8 +89,18 @@ void ZapisCSV(THlavni& okno, const QString& soubor) {
   vymena::ExportDoCSV(okno.ClientDataSet1, true, true, ';', CestaZTextu(soubor), beh.prubeh);
 }
 
+void ZapisCSVUtf8(THlavni& okno, const QString& soubor) {
+  BehExportu beh(okno);
+  vymena::ExportDoCSVUtf8(okno.ClientDataSet1, CestaZTextu(soubor), beh.prubeh);
+}
+
+void ZapisZalozky(THlavni& okno, const QString& soubor) {
+  BehExportu beh(okno);
+  vymena::ExportZalozek(okno.ClientDataSet1, CestaZTextu(soubor), beh.prubeh);
+}
+
 struct TTyp {
-  const char* NazevTypu;
+  const char* NazevTypu;  // UTF-8
   const char* Pripona;
   void (*Zapis)(THlavni& okno, const QString& soubor);
 };
@@ -101,6 +114,9 @@ constexpr TTyp TypyExportu[] = {
     {"Document MS Excel", ".xls", ZapisXLS},
     {"Database CDS", ".cds", ZapisPaket<store::PacketForm::Binary>},
     {"Database CSV", ".csv", ZapisCSV},
+    // Beyond the six: for spreadsheets and browsers.
+    {"CSV (UTF-8)", ".csv", ZapisCSVUtf8},
+    {"Záložky prohlížeče", ".html", ZapisZalozky},
 };
 constexpr int kPocetTypu = static_cast<int>(std::size(TypyExportu));
 
@@ -129,7 +145,7 @@ void THlavni::Akce_ExportDatExecute() {
   dialog.directory = TextCesty(AdresarProgramu);
   dialog.fileName = QStringLiteral("Nový soubor");
   for (const TTyp& t : TypyExportu)
-    dialog.filters << QLatin1String(t.NazevTypu) + QStringLiteral(" (*") + QLatin1String(t.Pripona) +
+    dialog.filters << QString::fromUtf8(t.NazevTypu) + QStringLiteral(" (*") + QLatin1String(t.Pripona) +
                           QStringLiteral(")");
   dialog.filterIndex = TypExportu - 1;
   const QString zvoleno = seam::interaction().saveFileName(this, dialog);
@@ -153,19 +169,81 @@ void THlavni::ExportDoHTML(const QString& soubor) {
   vymena::ExportDoHTML(ClientDataSet1, doAnsi(TitulekAplikace()), kStrankyAutora, CestaZTextu(soubor), beh.prubeh);
 }
 
+namespace {
+
+// The import types of the open dialog, in its order: the delimited text of
+// the export first.
+enum class TypImportu { CSV, CSVUtf8, Zalozky };
+const struct {
+  TypImportu typ;
+  const char* filtr;  // UTF-8
+} TypyImportu[] = {
+    {TypImportu::CSV, "Databáze csv (*.csv)"},
+    {TypImportu::CSVUtf8, "CSV (UTF-8) (*.csv)"},
+    {TypImportu::Zalozky, "Záložky prohlížeče (*.html *.htm)"},
+};
+
+// A word in its three Czech forms after a number: 1, 2 to 4, and 0 or 5 on.
+struct Tvary {
+  const char* jeden;
+  const char* dva;
+  const char* pet;
+  const char* pro(std::size_t n) const { return n == 1 ? jeden : (n >= 2 && n <= 4) ? dva : pet; }
+};
+
+QString Pocet(std::size_t n, const Tvary& slovo) {
+  return QLocale(QLocale::Czech).toString(static_cast<qulonglong>(n)) + u' ' + QString::fromUtf8(slovo.pro(n));
+}
+
+// "Načteno 1 234 záložek, 3 znaky nahrazeny."
+QString ZpravaImportu(const vymena::VysledekImportu& v, const Tvary& nacteno, const Tvary& co) {
+  QString text = QString::fromUtf8(nacteno.pro(v.zaznamu)) + u' ' + Pocet(v.zaznamu, co);
+  if (v.nahrazeno > 0)
+    text += QStringLiteral(", ") + Pocet(v.nahrazeno, {"znak nahrazen", "znaky nahrazeny", "znaků nahrazeno"});
+  return text + u'.';
+}
+
+}  // namespace
+
 void THlavni::Akce_ImportDatExecute() {
   seam::FileRequest dialog;
   dialog.caption = QStringLiteral("Otevřít soubor csv");
   dialog.directory = TextCesty(AdresarProgramu);
-  dialog.filters << QStringLiteral("Databáze csv (*.csv)");
+  for (const auto& t : TypyImportu) dialog.filters << QString::fromUtf8(t.filtr);
   dialog.filterIndex = 0;
   const QString soubor = seam::interaction().openFileName(this, dialog);
   if (soubor.isEmpty()) return;
-  ImportZCSV(soubor);
+  const int index = dialog.filterIndex;
+  switch (index >= 0 && index < static_cast<int>(std::size(TypyImportu)) ? TypyImportu[index].typ : TypImportu::CSV) {
+    case TypImportu::CSV: ImportZCSV(soubor); break;
+    case TypImportu::CSVUtf8: ImportZCSVUtf8(soubor); break;
+    case TypImportu::Zalozky: ImportZalozek(soubor); break;
+  }
 }
 
 void THlavni::ImportZCSV(const QString& soubor) {
   // The import lets no messages through: the window repaints once, at its end.
   KurzorCekani kurzor;
   vymena::ImportZCSV(ClientDataSet1, CestaZTextu(soubor));
+}
+
+void THlavni::ImportZCSVUtf8(const QString& soubor) {
+  vymena::VysledekImportu vysledek;
+  try {
+    KurzorCekani kurzor;
+    vysledek = vymena::ImportZCSVUtf8(ClientDataSet1, CestaZTextu(soubor));
+  } catch (const vymena::ChybaCSV& e) {
+    ZobrazZpravu(QString::fromUtf8(e.what()));
+    return;
+  }
+  ZobrazZpravu(ZpravaImportu(vysledek, {"Načten", "Načteny", "Načteno"}, {"záznam", "záznamy", "záznamů"}));
+}
+
+void THlavni::ImportZalozek(const QString& soubor) {
+  vymena::VysledekImportu vysledek;
+  {
+    KurzorCekani kurzor;
+    vysledek = vymena::ImportZalozek(ClientDataSet1, CestaZTextu(soubor));
+  }
+  ZobrazZpravu(ZpravaImportu(vysledek, {"Načtena", "Načteny", "Načteno"}, {"záložka", "záložky", "záložek"}));
 }

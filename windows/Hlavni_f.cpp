@@ -24,11 +24,13 @@
 #include "Dialogy.h"
 #include "DlouhaPrace.h"
 #include "FileLayer.h"
+#include "LongWork.h"
 #include "Mrizka.h"
 #include "Seam.h"
 #include "SettingsFile.h"
 #include "Soubory.h"
 #include "Texty.h"
+#include "Zalohy.h"
 #include "Zpravy.h"
 
 // The icons live in the windows library's resources.
@@ -96,7 +98,7 @@ THlavni::~THlavni() {
   // keeps the register.
   if (!ulozeno_ && ClientDataSet1.active() && ClientDataSet1.needsSaveOnClose()) {
     try {
-      ClientDataSet1.saveToFile(ClientDataSet1.fileName());
+      UlozRegistr(false);
     } catch (...) {
     }
   }
@@ -165,13 +167,16 @@ const Prikaz kPrikazy[] = {
      &THlavni::Akce_ImportDatExecute, Menu::Soubor, "MenuImportDat", {2, true}, {}, Povoleni::Otevreno},
     {&THlavni::Akce_Zalohovani, "Akce_Zalohovani", "Soubor", "Vytvořit záložní kopii", "Vytvořit záložní kopii", 3, {},
      &THlavni::Akce_ZalohovaniExecute, Menu::Soubor, "MenuZalohovani", {4, true}, {}, Povoleni::Vzdy},
+    {&THlavni::Akce_ObnovitZeZalohy, "Akce_ObnovitZeZalohy", "Soubor", "Obnovit ze zálohy…",
+     "Obnovit databázi z denní zálohy", -1, {}, &THlavni::Akce_ObnovitZeZalohyExecute, Menu::Soubor,
+     "MenuObnovitZeZalohy", {5}, {}, Povoleni::Vzdy},
     {&THlavni::Akce_Spustit, "Akce_Spustit", "Soubor", "Spustit ", "Spustit program asociovaný s adresou", 31, Qt::Key_F5,
-     &THlavni::Akce_SpustitExecute, Menu::Soubor, "MenuSpustit", {5, true}, {3, true}, Povoleni::Otevreno},
+     &THlavni::Akce_SpustitExecute, Menu::Soubor, "MenuSpustit", {6, true}, {3, true}, Povoleni::Otevreno},
     {&THlavni::Akce_Sestavy, "Akce_Sestavy", "Soubor", "Tisk a prohližení sestavy", "Tisk a prohližení sestavy", 9,
-     Ctrl | Qt::Key_P, &THlavni::Akce_SestavyExecute, Menu::Soubor, "MenuSestavaZakladni", {6, true}, {4, true},
+     Ctrl | Qt::Key_P, &THlavni::Akce_SestavyExecute, Menu::Soubor, "MenuSestavaZakladni", {7, true}, {4, true},
      Povoleni::Otevreno},
     {&THlavni::Akce_Konec, "Akce_Konec", "Soubor", "Konec", "Ukončení programu", 7, Ctrl | Qt::Key_Q,
-     &THlavni::Akce_KonecExecute, Menu::Soubor, "MenuKonec", {7, true}, {1}, Povoleni::Vzdy},
+     &THlavni::Akce_KonecExecute, Menu::Soubor, "MenuKonec", {8, true}, {1}, Povoleni::Vzdy},
     {&THlavni::Akce_KopirovatText, "Akce_KopirovatText", "Upravy", "Kopírovat text", "Kopírovat text do schránky", 11,
      Ctrl | Qt::Key_C, &THlavni::Akce_KopirovatTextExecute, Menu::Upravy, "MenuKopirovatText", {1}, {5, true},
      Povoleni::Otevreno},
@@ -487,7 +492,23 @@ void THlavni::PovolAkce() {
 
 // --- commands -------------------------------------------------------------------
 
-void THlavni::Akce_UlozitSouborExecute() { ClientDataSet1.saveToFile(ClientDataSet1.fileName()); }
+void THlavni::Akce_UlozitSouborExecute() { UlozRegistr(); }
+
+void THlavni::UlozRegistr(bool hlasit) {
+  const QDateTime ted = Ted();
+  const zalohy::Datum dnes{ted.date().year(), ted.date().month(), ted.date().day()};
+  try {
+    // Reading a large register to keep it takes a while: the window repaints meanwhile.
+    store::runLong(ClientDataSet1.waiter(), [&](store::Progress&) {
+      zalohy::ZalohujPredUlozenim(ClientDataSet1.fileName(), SlozkaZaloh(), dnes);
+    });
+  } catch (const std::exception& e) {
+    if (hlasit)
+      ZobrazZpravu(QStringLiteral("Denní zálohu databáze ve složce Zalohy se nepodařilo vytvořit:\n") +
+                   QString::fromUtf8(e.what()) + QStringLiteral("\nDatabáze se přesto uloží."));
+  }
+  ClientDataSet1.saveToFile(ClientDataSet1.fileName());
+}
 
 void THlavni::Akce_ZalohovaniExecute() {
   try {
@@ -534,7 +555,7 @@ bool THlavni::UlozPriZavreni() {
   if (ClientDataSet1.active() && ClientDataSet1.needsSaveOnClose()) {
     bool ok = false;
     Chranene([&] {
-      ClientDataSet1.saveToFile(ClientDataSet1.fileName());
+      UlozRegistr();
       ok = true;
     });
     if (!ok &&

@@ -2,12 +2,14 @@
 // THlavni: the main window. It owns the record store, the grid over it, the
 // commands with their menu and toolbar, the status panel, and the members
 // that carry the program's state between commands.
+#include <QDateTime>
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +63,7 @@ class THlavni : public QMainWindow {
   QAction* Akce_ExportDat = nullptr;
   QAction* Akce_ImportDat = nullptr;
   QAction* Akce_Zalohovani = nullptr;
+  QAction* Akce_ObnovitZeZalohy = nullptr;
   QAction* Akce_Spustit = nullptr;
   QAction* Akce_Sestavy = nullptr;
   QAction* Akce_Konec = nullptr;
@@ -90,6 +93,10 @@ class THlavni : public QMainWindow {
   std::filesystem::path SouborNastaveni() const { return program::Soubor(AdresarProgramu, program::kNastaveni); }
   std::filesystem::path SouborDatabaze() const { return program::Soubor(AdresarProgramu, program::kDatabaze); }
   std::filesystem::path SouborSeznamu() const { return program::Soubor(AdresarProgramu, program::kSeznam); }
+  std::filesystem::path SlozkaZaloh() const { return program::Soubor(AdresarProgramu, program::kZalohy); }
+
+  // The local date and time the dated backups are named by (tests set it).
+  std::function<QDateTime()> Ted = [] { return QDateTime::currentDateTime(); };
 
   // --- handlers ---
   // Start-up, shut-down, commands of the file menu (Hlavni_f.cpp).
@@ -99,6 +106,13 @@ class THlavni : public QMainWindow {
   void Akce_UlozitSouborExecute();
   void Akce_ZalohovaniExecute();
   void Akce_KonecExecute();
+  // Saves the register to its file; the first save of a day first keeps
+  // the file as it was as that day's backup. A backup that cannot be made
+  // is reported when `hlasit`, and the save goes on.
+  void UlozRegistr(bool hlasit = true);
+
+  // Dated backups (Hlavni_Zalohy.cpp).
+  void Akce_ObnovitZeZalohyExecute();
 
   // Navigation, deletion, the record editor, the code list and the settings
   // dialog (Hlavni_Upravy.cpp).
@@ -140,7 +154,9 @@ class THlavni : public QMainWindow {
   void Akce_ImportDatExecute();
   void ExportDoHTML(const QString& soubor);
   void ImportZCSV(const QString& soubor);
-  // The export file's name for type `typ` (1 to 6): the type's extension
+  void ImportZCSVUtf8(const QString& soubor);
+  void ImportZalozek(const QString& soubor);
+  // The export file's name for type `typ` (from 1): the type's extension
   // appended when the name has none, put in place of a different one, and
   // an equal one (letters in any case) left as typed.
   static QString OpravPriponu(const QString& jmeno, int typ);

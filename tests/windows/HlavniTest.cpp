@@ -148,6 +148,7 @@ TEST_F(HlavniTest, InterruptedSaveLeavesTheOldFileWhole) {
   writeRegister(3);
   const std::string old = readFile(dir / "Odkaznik.xml");
   auto w = start();
+  denniZalohaHotova(*w);
   w->ClientDataSet1.setRecNo(2);
   w->ClientDataSet1.deleteRecord();
   for (files::Step step : {files::Step::Create, files::Step::Write, files::Step::Sync, files::Step::Rename}) {
@@ -168,6 +169,7 @@ TEST_F(HlavniTest, FailedSaveAtCloseAsksAndNoKeepsTheWindowOpen) {
   writeRegister(1);
   const std::string old = readFile(dir / "Odkaznik.xml");
   auto w = start();
+  denniZalohaHotova(*w);
   w->ClientDataSet1.deleteRecord();
   w->UkladatPozici = false;  // only the register goes through the file layer
 
@@ -198,6 +200,7 @@ TEST_F(HlavniTest, FailedSaveAtCloseAnsweredYesEndsWithoutSaving) {
   writeRegister(1);
   const std::string old = readFile(dir / "Odkaznik.xml");
   auto w = start();
+  denniZalohaHotova(*w);
   w->ClientDataSet1.deleteRecord();
   w->UkladatPozici = false;
   files::injectFault({files::Step::Write, 1, ENOSPC});
@@ -234,6 +237,7 @@ TEST_F(HlavniTest, ProgramDirectoryThatCannotBeWrittenStillOpensTheRegister) {
   EXPECT_EQ(w->CisloZaznamu->text(), "1 z 2");
   EXPECT_EQ(w->DBGrid1->model()->rowCount(), 2);
 
+  denniZalohaHotova(*w);
   EXPECT_TRUE(THlavni::Spust(w->Akce_UlozitSoubor));
   ASSERT_EQ(person.messages.size(), 1u);
   EXPECT_EQ(person.messages[0].text,
@@ -442,6 +446,7 @@ TEST_F(HlavniTest, CommandsMenuAndToolbar) {
   };
   const Row rows[] = {
       {"Akce_UlozitSoubor", "Uložit soubor", "Uložit soubor", 2, QKeySequence("Ctrl+S")},
+      {"Akce_ObnovitZeZalohy", "Obnovit ze zálohy…", "Obnovit databázi z denní zálohy", -1, QKeySequence()},
       {"Akce_Spustit", "Spustit ", "Spustit program asociovaný s adresou", 31, QKeySequence("F5")},
       {"Akce_Sestavy", "Tisk a prohližení sestavy", "Tisk a prohližení sestavy", 9, QKeySequence("Ctrl+P")},
       {"Akce_Konec", "Konec", "Ukončení programu", 7, QKeySequence("Ctrl+Q")},
@@ -472,7 +477,8 @@ TEST_F(HlavniTest, CommandsMenuAndToolbar) {
     tree << top->text() + ": " + items.join(' ');
   }
   EXPECT_EQ(tree.join('\n').toStdString(),
-            "Soubor: Akce_UlozitSoubor - Akce_ImportDat Akce_ExportDat - Akce_Zalohovani - Akce_Spustit - "
+            "Soubor: Akce_UlozitSoubor - Akce_ImportDat Akce_ExportDat - Akce_Zalohovani Akce_ObnovitZeZalohy - "
+            "Akce_Spustit - "
             "Akce_Sestavy - Akce_Konec\n"
             "Úpravy: Akce_KopirovatText - Akce_HledatZaznam Akce_HledatZaznamDalsi Akce_PrejitNaZaznam\n"
             "Data: Akce_Trideni - Akce_Filtr Akce_ZrusitFiltr - Akce_NovyZaznam Akce_EditZaznamu "

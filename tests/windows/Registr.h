@@ -15,6 +15,7 @@
 #include "FakeInteraction.h"
 #include "FileLayer.h"
 #include "Hlavni_f.h"
+#include "Zalohy.h"
 
 // The main window over the program directory `tmp`, shown and active.
 inline std::unique_ptr<THlavni> spustHlavni(const QTemporaryDir& tmp) {
@@ -41,6 +42,14 @@ inline void zapisRegistr(const std::filesystem::path& dir, int n, bool kody = tr
     s.post();
   }
   s.saveToFile(dir / "Odkaznik.xml");
+}
+
+// Marks the day's dated backup as made, so that a save of the register
+// meets only its own steps of the file layer (a test that makes those fail).
+inline void denniZalohaHotova(THlavni& w) {
+  const QDate dnes = w.Ted().date();
+  std::filesystem::create_directories(w.SlozkaZaloh());
+  std::ofstream(w.SlozkaZaloh() / zalohy::JmenoZalohy({dnes.year(), dnes.month(), dnes.day()}));
 }
 
 inline std::string nactiSoubor(const std::filesystem::path& p) {

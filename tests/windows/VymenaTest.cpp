@@ -49,7 +49,9 @@ TEST(OpravPriponu, TheTypeDecidesTheExtension) {
       {"/d/data.xml", 5, "/d/data.cds"},
       {"/d.v1/seznam", 4, "/d.v1/seznam.xls"},
       {"/d/seznam.csv.bak", 6, "/d/seznam.csv.csv"},
-      {"/d/seznam", 7, "/d/seznam"},
+      {"/d/seznam.txt", 7, "/d/seznam.csv"},
+      {"/d/zalozky", 8, "/d/zalozky.html"},
+      {"/d/seznam", 9, "/d/seznam"},
   };
   for (const auto& p : pripady)
     EXPECT_EQ(THlavni::OpravPriponu(QString::fromUtf8(p.jmeno), p.typ).toStdString(), p.vysledek) << p.jmeno;
@@ -65,7 +67,8 @@ TEST_F(VymenaTest, SaveDialogKeepsTheTypeChosenLast) {
   EXPECT_EQ(r.caption, "Uložit databázi do souboru ...");
   EXPECT_EQ(r.fileName, "Nový soubor");
   EXPECT_EQ(r.filters, (QStringList{"Document HTML (*.html)", "Document XML (*.xml)", "Document XML (UTF8) (*.xml)",
-                                    "Document MS Excel (*.xls)", "Database CDS (*.cds)", "Database CSV (*.csv)"}));
+                                    "Document MS Excel (*.xls)", "Database CDS (*.cds)", "Database CSV (*.csv)",
+                                    "CSV (UTF-8) (*.csv)", "Záložky prohlížeče (*.html)"}));
   EXPECT_EQ(r.filterIndex, 0);
   EXPECT_EQ(person.fileRequests[1].filterIndex, 5);
   EXPECT_EQ(readFile(dir / "seznam.csv"),
@@ -207,7 +210,7 @@ TEST_F(VymenaTest, ImportThroughTheOpenDialog) {
   ASSERT_TRUE(THlavni::Spust(w->Akce_ImportDat));
   const seam::FileRequest& r = person.fileRequests[0];
   EXPECT_EQ(r.caption, "Otevřít soubor csv");
-  EXPECT_EQ(r.filters, QStringList{"Databáze csv (*.csv)"});
+  EXPECT_EQ(r.filters, (QStringList{"Databáze csv (*.csv)", "CSV (UTF-8) (*.csv)", "Záložky prohlížeče (*.html *.htm)"}));
   EXPECT_TRUE(r.fileName.isEmpty());
   EXPECT_EQ(w->CisloZaznamu->text(), "3 z 3");
   EXPECT_EQ(w->ClientDataSet1.text("nazev"), "posledni");
@@ -218,6 +221,50 @@ TEST_F(VymenaTest, ImportThroughTheOpenDialog) {
   ASSERT_EQ(person.messages.size(), 1u);
   EXPECT_TRUE(person.messages[0].text.startsWith("Cannot open file \"" + path(dir / "chybi.csv") + "\"."));
   EXPECT_EQ(w->ClientDataSet1.recordCount(), 3);
+}
+
+TEST_F(VymenaTest, SpreadsheetAndBookmarkTypesThereAndBack) {
+  auto w = start(2);
+  w->ClientDataSet1.setRecNo(2);
+  person.fileAnswers = {{path(dir / "tabulka.txt"), 6}, {path(dir / "zalozky"), 7}};
+  ASSERT_TRUE(THlavni::Spust(w->Akce_ExportDat));
+  ASSERT_TRUE(THlavni::Spust(w->Akce_ExportDat));
+  EXPECT_TRUE(person.messages.empty());
+  EXPECT_EQ(readFile(dir / "tabulka.csv"),
+            "\xEF\xBB\xBFNazev,Http,Kod,Popis\r\nZ\xC3\xA1znam 1,http://www.example.cz/1,,\r\n"
+            "Z\xC3\xA1znam 2,http://www.example.cz/2,,\r\n");
+  EXPECT_NE(readFile(dir / "zalozky.html").find("<DT><A HREF=\"http://www.example.cz/2\">Z\xC3\xA1znam 2</A>"),
+            std::string::npos);
+  EXPECT_EQ(w->ClientDataSet1.recNo(), 2);
+
+  // Imported back: each type says what it read.
+  person.fileAnswers = {{path(dir / "tabulka.csv"), 1}, {path(dir / "zalozky.html"), 2}};
+  ASSERT_TRUE(THlavni::Spust(w->Akce_ImportDat));
+  ASSERT_TRUE(THlavni::Spust(w->Akce_ImportDat));
+  EXPECT_EQ(person.texts(), (QStringList{"Načteny 2 záznamy.", "Načteny 2 záložky."}));
+  EXPECT_EQ(w->CisloZaznamu->text(), "6 z 6");
+  EXPECT_EQ(w->ClientDataSet1.text("nazev"), "Z\xE1znam 2");
+}
+
+TEST_F(VymenaTest, ImportMessagesCountInCzech) {
+  auto w = start(0);
+  std::string zalozky = "<DL>";
+  for (int i = 0; i < 1234; ++i) zalozky += "<DT><A HREF=\"u\">\xF0\x9F\x98\x80</A>";  // an emoji each
+  std::ofstream(dir / "z.html", std::ios::binary) << zalozky + "<DT><A HREF=\"v\">\xC3\x85</A></DL>";
+  std::ofstream(dir / "jeden.html", std::ios::binary) << "<DL><DT><A HREF=\"v\">\xC3\x85\xC3\x85</A></DL>";
+  std::ofstream(dir / "bez.csv", std::ios::binary) << "a,b\r\n1,2\r\n";
+  std::ofstream(dir / "jeden.csv", std::ios::binary) << "Nazev\r\nx\r\n";
+  person.fileAnswers = {{path(dir / "z.html"), 2}, {path(dir / "jeden.html"), 2}, {path(dir / "bez.csv"), 1},
+                        {path(dir / "jeden.csv"), 1}};
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(THlavni::Spust(w->Akce_ImportDat));
+  EXPECT_EQ(person.texts(),
+            (QStringList{"Načteno 1\u00A0235 záložek, 1\u00A0235 znaků nahrazeno.",
+                         "Načtena 1 záložka, 2 znaky nahrazeny.",
+                         "První řádek souboru nejmenuje žádné pole databáze (Nazev, Http, Kod a Popis). Nebyl "
+                         "načten žádný záznam.",
+                         "Načten 1 záznam."}));
+  EXPECT_EQ(person.messages[2].icon, QMessageBox::Information);
+  EXPECT_EQ(w->ClientDataSet1.recordCount(), 1237);
 }
 
 }  // namespace
