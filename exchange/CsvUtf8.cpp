@@ -1,6 +1,7 @@
 #include "CsvUtf8.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -62,20 +63,27 @@ std::string_view Hodnota(std::string_view t, std::size_t& p, char oddelovac, std
   return t.substr(od, p - od);
 }
 
-// A CSV value of a Windows-1250 text, in UTF-8: quoted when it holds a
-// comma, a quotation mark or a line break.
-void ZapisHodnotu(files::DirectWriter& out, std::string_view text, std::string& pomocny) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.write(cp1250::toUtf8(text));
+// Appends the CSV value of a Windows-1250 text, in UTF-8: quoted when it
+// holds a comma, a quotation mark or a line break.
+void PridejHodnotu(std::string& radek, std::string_view text) {
+  static constexpr auto zvlastni = [] {
+    std::array<bool, 256> t{};
+    t[','] = t['"'] = t['\r'] = t['\n'] = true;
+    return t;
+  }();
+  if (std::none_of(text.begin(), text.end(), [](char c) { return zvlastni[static_cast<unsigned char>(c)]; })) {
+    cp1250::appendUtf8(radek, text);
     return;
   }
-  pomocny.assign(1, '"');
-  for (const char c : text) {
-    if (c == '"') pomocny.push_back('"');
-    pomocny.push_back(c);
+  radek.push_back('"');
+  for (std::size_t od = 0;;) {
+    const std::size_t uvozovka = text.find('"', od);
+    cp1250::appendUtf8(radek, text.substr(od, uvozovka - od));
+    if (uvozovka == std::string_view::npos) break;
+    radek += "\"\"";
+    od = uvozovka + 1;
   }
-  pomocny.push_back('"');
-  out.write(cp1250::toUtf8(pomocny));
+  radek.push_back('"');
 }
 
 std::string_view OrizniMezery(std::string_view s) {
@@ -136,18 +144,17 @@ void ExportDoCSVUtf8(store::RecordStore& tabulka, const std::filesystem::path& s
   files::DirectWriter out(soubor);
   detail::Prochazka prochazka(tabulka);
   const int pole = tabulka.fieldCount();
-  std::string pomocny;
+  std::string text;
   auto radek = [&](auto hodnota) {
-    bool prazdny = true;
+    text.clear();
     for (int i = 0; i < pole; ++i) {
-      if (i > 0) out.write(',');
-      const std::string_view h = hodnota(i);
-      prazdny = prazdny && h.empty();
-      ZapisHodnotu(out, h, pomocny);
+      if (i > 0) text.push_back(',');
+      PridejHodnotu(text, hodnota(i));
     }
     // A row of one empty value would be an empty line, which is no row.
-    if (prazdny && pole == 1) out.write(std::string_view("\"\""));
-    out.write(std::string_view("\r\n"));
+    if (text.empty() && pole == 1) text = "\"\"";
+    text += "\r\n";
+    out.write(text);
   };
   out.write(kBom);
   radek([&](int i) -> std::string_view { return tabulka.fieldName(i); });
@@ -171,10 +178,11 @@ VysledekImportu ImportZCSVUtf8(store::RecordStore& tabulka, const std::filesyste
     const char oddelovac = OddelovacCSV(text);
     const std::size_t poli = static_cast<std::size_t>(tabulka.fieldCount());
     TextZvenku prevod;
-    std::vector<std::string> prevedene;
+    // A converted value per column; sized once the header is read, since a
+    // row's values view them all at once.
+    std::vector<std::string> prevedene(1);
     auto naAnsi = [&](std::string_view h, std::size_t i) -> std::string_view {
       if (!utf8) return h;
-      if (prevedene.size() <= i) prevedene.resize(i + 1);
       prevedene[i].clear();
       prevod.KonecTextu();
       prevod.PridejUtf8(h, prevedene[i]);
@@ -204,6 +212,7 @@ VysledekImportu ImportZCSVUtf8(store::RecordStore& tabulka, const std::filesyste
                          "). Nebyl načten žádný záznam.");
         }
         prevod = TextZvenku();
+        prevedene.resize(std::max<std::size_t>(sloupce.size(), 1));
         return;
       }
       std::fill(hodnoty.begin(), hodnoty.end(), store::Value(std::string_view()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -359,40 +360,34 @@ class CteniZalozek {
 
 // --- the writer -------------------------------------------------------------------------
 
-// A text for the bookmark file: markup characters and line breaks as
-// references (so that the file reads back to the same bytes), a space at
-// either end as a reference (a reader trims the spaces of the markup),
-// then in UTF-8.
-void ZapisText(files::DirectWriter& out, std::string_view text, std::string& pomocny) {
-  pomocny.clear();
+// Appends a text for the bookmark file: markup characters and line breaks
+// as references (so that the file reads back to the same bytes), a space
+// at either end as a reference (a reader trims the spaces of the markup),
+// the rest in UTF-8.
+void PridejText(std::string& radek, std::string_view text) {
+  std::size_t od = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    const char* nahrada = nullptr;
+    char cislo[8];
     switch (c) {
-      case '&':
-        pomocny += "&amp;";
-        continue;
-      case '<':
-        pomocny += "&lt;";
-        continue;
-      case '>':
-        pomocny += "&gt;";
-        continue;
-      case '"':
-        pomocny += "&quot;";
-        continue;
-      case '\'':
-        pomocny += "&#39;";
-        continue;
+      case '&': nahrada = "&amp;"; break;
+      case '<': nahrada = "&lt;"; break;
+      case '>': nahrada = "&gt;"; break;
+      case '"': nahrada = "&quot;"; break;
+      case '\'': nahrada = "&#39;"; break;
       default:
-        break;
+        if (c < 0x20 || (c == ' ' && (i == 0 || i + 1 == text.size()))) {
+          std::snprintf(cislo, sizeof cislo, "&#%u;", static_cast<unsigned>(c));
+          nahrada = cislo;
+        }
     }
-    if (c < 0x20 || (c == ' ' && (i == 0 || i + 1 == text.size()))) {
-      pomocny += "&#" + std::to_string(c) + ';';
-      continue;
-    }
-    pomocny.push_back(static_cast<char>(c));
+    if (!nahrada) continue;
+    cp1250::appendUtf8(radek, text.substr(od, i - od));
+    radek += nahrada;
+    od = i + 1;
   }
-  out.write(cp1250::toUtf8(pomocny));
+  cp1250::appendUtf8(radek, text.substr(od));
 }
 
 }  // namespace
@@ -460,30 +455,32 @@ void ExportZalozek(store::RecordStore& tabulka, const std::filesystem::path& sou
                        "<H1>Z\xC3\xA1lo\xC5\xBEky</H1>\r\n"
                        "<DL><p>\r\n"));
   detail::Takt takt(prubeh, tabulka.recordCount());
-  std::string pomocny;
+  std::string radek;
   auto zaznamy = [&](const std::vector<int>& kde, std::string_view odsazeni) {
     for (const int misto : kde) {
       tabulka.setRecNo(misto);
-      out.write(odsazeni);
-      out.write(std::string_view("<DT><A HREF=\""));
-      ZapisText(out, tabulka.text(http), pomocny);
-      out.write(std::string_view("\">"));
-      ZapisText(out, tabulka.text(nazev), pomocny);
-      out.write(std::string_view("</A>\r\n"));
+      radek.assign(odsazeni);
+      radek += "<DT><A HREF=\"";
+      PridejText(radek, tabulka.text(http));
+      radek += "\">";
+      PridejText(radek, tabulka.text(nazev));
+      radek += "</A>\r\n";
       const std::string_view p = tabulka.text(popis);
       if (!p.empty()) {
-        out.write(odsazeni);
-        out.write(std::string_view("<DD>"));
-        ZapisText(out, p, pomocny);
-        out.write(std::string_view("\r\n"));
+        radek += odsazeni;
+        radek += "<DD>";
+        PridejText(radek, p);
+        radek += "\r\n";
       }
+      out.write(radek);
       takt.zapsan();
     }
   };
   for (std::size_t i = 0; i < kody.size(); ++i) {
-    out.write(std::string_view("    <DT><H3>"));
-    ZapisText(out, kody[i], pomocny);
-    out.write(std::string_view("</H3>\r\n    <DL><p>\r\n"));
+    radek = "    <DT><H3>";
+    PridejText(radek, kody[i]);
+    radek += "</H3>\r\n    <DL><p>\r\n";
+    out.write(radek);
     zaznamy(mista[i + 1], "        ");
     out.write(std::string_view("    </DL><p>\r\n"));
   }

@@ -125,10 +125,29 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, char32_t& cp, bool&
 
 char32_t toUnicode(unsigned char c) { return c < 0x80 ? c : kHigh[c - 0x80]; }
 
+namespace {
+
+// The bytes of the code points below 0300, where most of the upper half
+// lies (0: none; no upper byte stands for U+0000), looked up directly.
+constexpr char32_t kPrimo = 0x300;
+std::array<unsigned char, kPrimo> makeDirectTable() {
+  std::array<unsigned char, kPrimo> t{};
+  for (int i = 0; i < 128; ++i)
+    if (kHigh[i] < kPrimo) t[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+  return t;
+}
+
+}  // namespace
+
 bool fromUnicode(char32_t cp, unsigned char& out) {
   if (cp < 0x80) {
     out = static_cast<unsigned char>(cp);
     return true;
+  }
+  if (cp < kPrimo) {
+    static const std::array<unsigned char, kPrimo> direct = makeDirectTable();
+    out = direct[cp];
+    return out != 0;
   }
   if (cp > 0xFFFF) return false;
   const ReverseTable& t = reverseTable();
@@ -139,14 +158,25 @@ bool fromUnicode(char32_t cp, unsigned char& out) {
   return true;
 }
 
-std::string toUtf8(std::string_view ansi) {
+void appendUtf8(std::string& out, std::string_view ansi) {
   static const std::array<Utf8Of, 256> table = makeUtf8Table();
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 4);
+  std::size_t at = out.size();
+  out.resize(at + ansi.size() * 3);
+  char* p = out.data() + at;
   for (char ch : ansi) {
     const Utf8Of& e = table[static_cast<unsigned char>(ch)];
-    out.append(e.bytes, e.len);
+    p[0] = e.bytes[0];
+    p[1] = e.bytes[1];
+    p[2] = e.bytes[2];
+    p += e.len;
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string toUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 4);
+  appendUtf8(out, ansi);
   return out;
 }
 

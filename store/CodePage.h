@@ -19,6 +19,8 @@ bool fromUnicode(char32_t cp, unsigned char& out);
 
 // Windows-1250 text to UTF-8.
 std::string toUtf8(std::string_view ansi);
+// The same, appended to `out` (for writers that fill one buffer).
+void appendUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 text to Windows-1250. A malformed sequence, or a character of more
 // than three bytes, becomes a space; a character the code page lacks
