@@ -1,7 +1,8 @@
 // odk_bench_vymena: how fast the register is exchanged with other programs.
 // Exports 1 000 000 records to delimited text and to the HTML page, 65 535
 // records (the most a worksheet holds with its header) to a worksheet, and
-// imports a delimited text file of 1 000 000 lines. Prints a Markdown table.
+// imports a delimited text file of 1 000 000 lines; the same for spreadsheet
+// CSV (UTF-8) and browser bookmarks. Prints a Markdown table.
 //
 //   odk_bench_vymena [RECORDS] [--dir DIR]
 //
@@ -16,10 +17,12 @@
 #include <functional>
 #include <string>
 
+#include "CsvUtf8.h"
 #include "Export1.h"
 #include "ImportCSV.h"
 #include "RecordStore.h"
 #include "RegisterGenerator.h"
+#include "Zalozky.h"
 
 namespace fs = std::filesystem;
 
@@ -76,11 +79,27 @@ int main(int argc, char** argv) {
   const double tImport = best(3, [&] { cil.close(); cil.createEmpty(store::addressFieldDefs()); },
                               [&] { vymena::ImportZCSV(cil, csv); });
 
+  const fs::path csvUtf8 = dir / "export-utf8.csv", zalozky = dir / "zalozky.html";
+  const double tCsvUtf8 = best(3, {}, [&] { vymena::ExportDoCSVUtf8(s, csvUtf8, prubeh); });
+  const double tZalozky = best(3, {}, [&] { vymena::ExportZalozek(s, zalozky, prubeh); });
+  store::RecordStore cilUtf8, cilZalozky;
+  const double tImportUtf8 =
+      best(3, [&] { cilUtf8.close(); cilUtf8.createEmpty(store::addressFieldDefs()); },
+           [&] { vymena::ImportZCSVUtf8(cilUtf8, csvUtf8); });
+  const double tImportZalozek =
+      best(3, [&] { cilZalozky.close(); cilZalozky.createEmpty(store::addressFieldDefs()); },
+           [&] { vymena::ImportZalozek(cilZalozky, zalozky); });
+
   std::printf("| Operation | Records | File (MB) | Time (s) |\n|---|---:|---:|---:|\n");
   std::printf("| delimited text export | %zu | %.1f | %.3f |\n", records, megabytes(csv), tCsv);
   std::printf("| HTML export | %zu | %.1f | %.3f |\n", records, megabytes(html), tHtml);
   std::printf("| worksheet export | 65535 | %.1f | %.3f |\n", megabytes(xls), tXls);
   std::printf("| delimited text import | %d | %.1f | %.3f |\n", cil.recordCount(), megabytes(csv), tImport);
+  std::printf("| CSV (UTF-8) export | %zu | %.1f | %.3f |\n", records, megabytes(csvUtf8), tCsvUtf8);
+  std::printf("| CSV (UTF-8) import | %d | %.1f | %.3f |\n", cilUtf8.recordCount(), megabytes(csvUtf8), tImportUtf8);
+  std::printf("| bookmarks export | %zu | %.1f | %.3f |\n", records, megabytes(zalozky), tZalozky);
+  std::printf("| bookmarks import | %d | %.1f | %.3f |\n", cilZalozky.recordCount(), megabytes(zalozky),
+              tImportZalozek);
   std::printf("\n(%ld calls to let messages through over all runs)\n", ticks);
   fs::remove_all(dir);
   return 0;
