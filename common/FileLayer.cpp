@@ -525,15 +525,17 @@ bool removeFile(const std::filesystem::path& path) noexcept {
 namespace {
 
 #ifdef _WIN32
-// The volume, the file's number on it, its size and its last write (in
-// 100 ns steps); false with errno set when the system cannot tell.
+// The volume, the file's number on it, its size and its last write; false
+// with errno set when the system cannot tell.
 bool stampFrom(HANDLE h, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) return failWithLastError(), false;
   const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  // 100 ns steps since 1601 become nanoseconds since 1970.
+  constexpr std::int64_t k1601To1970 = 116'444'736'000'000'000;
+  const auto written = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
   stamp = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
-           wide(info.nFileSizeHigh, info.nFileSizeLow),
-           static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)) * 100};
+           wide(info.nFileSizeHigh, info.nFileSizeLow), (written - k1601To1970) * 100};
   return true;
 }
 #else
