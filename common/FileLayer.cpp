@@ -83,15 +83,48 @@ bool isHexDigit(char c) {
 int errnoFromWin32(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
     default: return EIO;
   }
+}
+
+// The system's handle behind a descriptor of the C runtime.
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// -1 with errno set from the system's last error.
+int failWithLastError() {
+  errno = errnoFromWin32(::GetLastError());
+  return -1;
+}
+
+// Up to `n` bytes from offset `at`, never from where the file stands: the
+// reads of read() and readAt(), on two threads, then never move each
+// other's place. 0 at or past the end; -1 with errno on an error.
+long readAtOffset(int fd, char* to, std::size_t n, std::uint64_t at) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(handleOf(fd), to, static_cast<DWORD>(std::min(n, kMaxChunk)), &got, &where)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return failWithLastError();
+  }
+  return static_cast<long>(got);
 }
 #endif
 
@@ -129,7 +162,17 @@ int openEmptied(const std::filesystem::path& path) {
 
 int openForReading(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+  // Others may read, write, and rename over the file while it is read:
+  // a save of the register never waits for its reader.
+  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failWithLastError();
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(h);
+    errno = EMFILE;
+  }
+  return fd;
 #else
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -144,6 +187,16 @@ int reserve([[maybe_unused]] int fd, [[maybe_unused]] std::size_t size) {
   if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return 0;
   const int err = errno;
   return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL ? 0 : err;
+#elif defined(_WIN32)
+  // Only beyond the present length: a smaller allocation cuts the file.
+  const HANDLE h = handleOf(fd);
+  LARGE_INTEGER length;
+  if (!::GetFileSizeEx(h, &length) || size <= static_cast<std::uint64_t>(length.QuadPart)) return 0;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room)) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : 0;
 #else
   return 0;
 #endif
@@ -194,7 +247,7 @@ int writeFully(int fd, std::string_view bytes, bool steps) {
 int lowSync(int fd) {
   if (!syncEnabled) return 0;
 #ifdef _WIN32
-  return ::_commit(fd);
+  return ::FlushFileBuffers(handleOf(fd)) ? 0 : failWithLastError();
 #else
   int rc;
   do rc = ::fsync(fd);
@@ -472,9 +525,18 @@ bool removeFile(const std::filesystem::path& path) noexcept {
 namespace {
 
 #ifdef _WIN32
-FileStamp stampFrom(const struct _stat64& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime) * 1'000'000'000};
+// The volume, the file's number on it, its size and its last write; false
+// with errno set when the system cannot tell.
+bool stampFrom(HANDLE h, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return failWithLastError(), false;
+  const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  // 100 ns steps since 1601 become nanoseconds since 1970.
+  constexpr std::int64_t k1601To1970 = 116'444'736'000'000'000;
+  const auto written = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  stamp = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+           wide(info.nFileSizeHigh, info.nFileSizeLow), (written - k1601To1970) * 100};
+  return true;
 }
 #else
 FileStamp stampFrom(const struct stat& st) {
@@ -493,28 +555,33 @@ FileStamp stampFrom(const struct stat& st) {
 
 bool stampOf(const std::filesystem::path& path, FileStamp& stamp) {
 #ifdef _WIN32
-  struct _stat64 st;
-  if (::_wstat64(path.c_str(), &st) != 0) return false;
+  const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool told = stampFrom(h, stamp);
+  ::CloseHandle(h);
+  return told;
 #else
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
-#endif
   stamp = stampFrom(st);
   return true;
+#endif
 }
 
 FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {
   fd_ = openForReading(path_);
   if (fd_ < 0) fail(errno);
 #ifdef _WIN32
-  struct _stat64 st;
-  if (::_fstat64(fd_, &st) != 0) fail(errno);
+  if (!stampFrom(handleOf(fd_), stamp_)) fail(errno);
+  size_ = stamp_.size;
 #else
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail(errno);
-#endif
   size_ = static_cast<std::uint64_t>(st.st_size);
   stamp_ = stampFrom(st);
+#endif
 }
 
 FileReader::~FileReader() {
@@ -522,31 +589,28 @@ FileReader::~FileReader() {
 }
 
 std::size_t FileReader::read(char* to, std::size_t n) {
-  for (;;) {
 #ifdef _WIN32
-    const long got = ::_read(fd_, to, static_cast<unsigned>(std::min(n, kMaxChunk)));
+  const long got = readAtOffset(fd_, to, n, next_);
+  if (got < 0) fail(errno);
+  next_ += static_cast<std::uint64_t>(got);
+  return static_cast<std::size_t>(got);
 #else
+  for (;;) {
     const long got = static_cast<long>(::read(fd_, to, n));
-#endif
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) fail(errno);
   }
+#endif
 }
 
 std::size_t FileReader::readAt(char* to, std::size_t n, std::uint64_t at) {
-#ifdef _WIN32
-  // The C runtime reads only where the file stands: go there, read, and
-  // come back for read().
-  const long long here = ::_telli64(fd_);
-  if (here < 0 || ::_lseeki64(fd_, static_cast<long long>(at), SEEK_SET) < 0) fail(errno);
-  const int got = ::_read(fd_, to, static_cast<unsigned>(std::min(n, kMaxChunk)));
-  const int err = errno;
-  if (::_lseeki64(fd_, here, SEEK_SET) < 0) fail(errno);
-  if (got < 0) fail(err);
-  return static_cast<std::size_t>(got);
-#else
   // Safe beside read() on another thread: the file stays open on an error
   // here, for the other reader.
+#ifdef _WIN32
+  const long got = readAtOffset(fd_, to, n, at);
+  if (got < 0) throw FileError(cannotOpen(path_, errno));
+  return static_cast<std::size_t>(got);
+#else
   for (;;) {
     const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(at));
     if (got >= 0) return static_cast<std::size_t>(got);

@@ -150,9 +150,7 @@ class FileReader {
   // Up to `n` bytes from where the previous read() stopped; 0 at the end.
   std::size_t read(char* to, std::size_t n);
   // Up to `n` bytes from offset `at`; read() goes on where it was. 0 at or
-  // past the end. Where the system reads at an offset without moving the
-  // file's position (not on Windows), it may run on another thread beside
-  // read().
+  // past the end. It may run on another thread beside read().
   std::size_t readAt(char* to, std::size_t n, std::uint64_t at);
   const std::filesystem::path& path() const { return path_; }
 
@@ -162,6 +160,7 @@ class FileReader {
   std::filesystem::path path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::uint64_t next_ = 0;  // where read() goes on, on Windows (which reads at offsets only)
   FileStamp stamp_;
 };
 

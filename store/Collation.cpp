@@ -1,5 +1,137 @@
 #include "Collation.h"
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "CodePage.h"
+
+namespace store {
+namespace {
+
+// A Windows-1250 text as UTF-16, in a buffer that lives on the stack for
+// the short texts of a register.
+template <class Unit>
+class Utf16Of {
+ public:
+  explicit Utf16Of(std::string_view text) {
+    if (text.size() > kInline) {
+      heap_.resize(text.size());
+      data_ = heap_.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      data_[i] = static_cast<Unit>(cp1250::toUnicode(static_cast<unsigned char>(text[i])));
+    size_ = static_cast<std::int32_t>(text.size());
+  }
+  Utf16Of(const Utf16Of&) = delete;
+  Utf16Of& operator=(const Utf16Of&) = delete;
+  const Unit* data() const { return data_; }
+  std::int32_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kInline = 512;
+  Unit inline_[kInline];
+  std::vector<Unit> heap_;
+  Unit* data_ = inline_;
+  std::int32_t size_ = 0;
+};
+
+}  // namespace
+}  // namespace store
+
+#ifdef _WIN32
+// On Windows the system collates, as the desktop's other programs do: its
+// comparison in the user's locale, and its sort keys, which the system
+// makes to order texts exactly as its comparison does.
+
+#include <stdexcept>
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace store {
+
+namespace {
+
+using Utf16 = Utf16Of<wchar_t>;
+
+// The locale's name as the system spells it: "cs_CZ.UTF-8" is "cs-CZ".
+std::wstring systemLocaleName(std::string_view name) {
+  name = name.substr(0, name.find_first_of(".@"));
+  std::wstring wide(name.begin(), name.end());
+  for (wchar_t& c : wide)
+    if (c == L'_') c = L'-';
+  return wide;
+}
+
+// The user's locale; Czech when the system names none it can collate in.
+std::wstring userLocale() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH];
+  if (::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 1 && ::IsValidLocaleName(name)) return name;
+  return L"cs-CZ";
+}
+
+}  // namespace
+
+struct Collator::Impl {
+  std::wstring locale;
+};
+
+Collator::Collator() : impl_(std::make_unique<Impl>()) { impl_->locale = userLocale(); }
+
+Collator::Collator(const char* locale, Keys) : impl_(std::make_unique<Impl>()) {
+  impl_->locale = systemLocaleName(locale);
+  if (impl_->locale.empty() || !::IsValidLocaleName(impl_->locale.c_str()))
+    throw std::runtime_error(std::string("Cannot open the collation for locale ") + locale);
+}
+
+Collator::~Collator() = default;
+
+bool Collator::tableKeys() const { return false; }
+
+int Collator::compare(std::string_view a, std::string_view b) const {
+  const Utf16 ua(a), ub(b);
+  // Upper and lower case, accents and the rest all count (no flags).
+  switch (::CompareStringEx(impl_->locale.c_str(), 0, ua.data(), ua.size(), ub.data(), ub.size(), nullptr, nullptr, 0)) {
+    case CSTR_LESS_THAN: return -1;
+    case CSTR_GREATER_THAN: return 1;
+    case CSTR_EQUAL: return 0;
+    default: throw std::runtime_error("Cannot compare texts");
+  }
+}
+
+void Collator::appendSortKey(std::string_view text, std::string& out) const {
+  const Utf16 u(text);
+  // An empty text has a key too: that of the empty string.
+  const wchar_t* source = u.size() ? u.data() : L"";
+  const int length = u.size() ? u.size() : -1;
+  const std::size_t start = out.size();
+  // Short texts give keys of a few bytes per character; guess generously
+  // and ask for the length only when the guess was short.
+  int room = 6 * u.size() + 16;
+  for (;;) {
+    out.resize(start + static_cast<std::size_t>(room));
+    const int made = ::LCMapStringEx(impl_->locale.c_str(), LCMAP_SORTKEY, source, length,
+                                     reinterpret_cast<LPWSTR>(out.data() + start), room, nullptr, nullptr, 0);
+    if (made > 0) {
+      out.resize(start + static_cast<std::size_t>(made) - 1);  // without the terminating zero
+      return;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    room = ::LCMapStringEx(impl_->locale.c_str(), LCMAP_SORTKEY, source, length, nullptr, 0, nullptr, nullptr, 0);
+    if (room <= 0) break;
+  }
+  out.resize(start);
+  throw std::runtime_error("Cannot compute a sort key");
+}
+
+}  // namespace store
+
+#else  // ICU
+
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -49,29 +181,7 @@ std::string userLocale() {
   return name;
 }
 
-// A Windows-1250 text as UTF-16, in a buffer that lives on the stack for
-// the short texts of a register.
-class Utf16 {
- public:
-  explicit Utf16(std::string_view text) {
-    if (text.size() > kInline) {
-      heap_.resize(text.size());
-      data_ = heap_.data();
-    }
-    for (std::size_t i = 0; i < text.size(); ++i)
-      data_[i] = static_cast<UChar>(cp1250::toUnicode(static_cast<unsigned char>(text[i])));
-    size_ = static_cast<int32_t>(text.size());
-  }
-  const UChar* data() const { return data_; }
-  int32_t size() const { return size_; }
-
- private:
-  static constexpr std::size_t kInline = 512;
-  UChar inline_[kInline];
-  std::vector<UChar> heap_;
-  UChar* data_ = inline_;
-  int32_t size_ = 0;
-};
+using Utf16 = Utf16Of<UChar>;
 
 UChar unicodeOf(unsigned char byte) { return static_cast<UChar>(cp1250::toUnicode(byte)); }
 
@@ -700,3 +810,5 @@ void Collator::appendSortKey(std::string_view text, std::string& out) const {
 }
 
 }  // namespace store
+
+#endif  // ICU

@@ -12,6 +12,10 @@
 // own keys for every text instead; the two kinds are never mixed within
 // one collator.
 //
+// On Windows the system collates instead of ICU: its comparison in the
+// user's locale (Czech when the system names none it can collate in) and
+// its own sort keys, for every text.
+//
 // compare() and appendSortKey() may be called from several threads at
 // once on one collator.
 #include <memory>
@@ -22,7 +26,7 @@ namespace store {
 
 class Collator {
  public:
-  // Where appendSortKey's keys come from.
+  // Where appendSortKey's keys come from (on Windows always the system).
   enum class Keys {
     Table,  // the table where it gives the order exactly, ICU otherwise
     Icu,    // always ICU (for measuring the table against it)

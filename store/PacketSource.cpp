@@ -45,15 +45,8 @@ FileSource::FileSource(files::FileReader& shared, std::uint64_t at) : shared_(&s
 }
 
 std::unique_ptr<Source> FileSource::tailFrom(std::uint64_t at) {
-#ifdef _WIN32
-  // Reading at an offset moves the one file position there, which the
-  // owner reads from.
-  (void)at;
-  return nullptr;
-#else
   if (at >= file().size()) return nullptr;
   return std::make_unique<FileSource>(file(), at);
-#endif
 }
 
 void FileSource::advance(std::size_t consumed) {

@@ -6,9 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "SystemMemory.h"
 
 namespace store {
 
@@ -59,11 +57,8 @@ std::size_t restOfCode(const unsigned char*& p, std::size_t first) {
 
 char* newChunk(std::size_t bytes) {
   auto* p = static_cast<char*>(::operator new(bytes, std::align_val_t(kChunkAlign)));
-#ifdef __linux__
-  // Loading a large register fills hundreds of megabytes at once; in huge
-  // pages that costs a fraction of faulting it in 4 KiB at a time.
-  if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+  // Loading a large register fills hundreds of megabytes at once.
+  if (bytes >= kHugePage) sysmem::adviseHugePages(p, bytes);
   return p;
 }
 }  // namespace

@@ -1,8 +1,10 @@
 #include "FileLayer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -39,12 +41,29 @@ std::string noise(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// Whether file permissions bind this process: not the superuser's.
+bool permissionsHold() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() != 0;
+#endif
+}
+
+fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+std::uint64_t fileNumberOf(const fs::path& path) {
+  files::FileStamp stamp;
+  EXPECT_TRUE(files::stampOf(path, stamp)) << path;
+  return stamp.inode;
+}
+
 class FileLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "odk-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::random_device random;
+    do dir_ = fs::temp_directory_path() / ("odk-files-" + std::to_string(random()));
+    while (!fs::create_directory(dir_));
     target_ = dir_ / "Odkaznik.xml";
   }
   void TearDown() override {
@@ -84,11 +103,9 @@ TEST_F(FileLayerTest, CreatesAMissingTargetAndKeepsTheModeOfAnExistingOne) {
   EXPECT_TRUE(fs::exists(target_));
   EXPECT_EQ(slurp(target_), "");
 
-  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  fs::permissions(target_, fs::perms{0640});
   files::writeFileAtomically(target_, "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(permissionsOf(target_), fs::perms{0640});
   EXPECT_EQ(slurp(target_), "new");
 }
 
@@ -206,12 +223,13 @@ TEST_F(FileLayerTest, TargetsThatCannotBeWrittenFailNamingTheTarget) {
 }
 
 TEST_F(FileLayerTest, AWriteProtectedTargetIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
+  if (!permissionsHold()) GTEST_SKIP() << "write protection does not hold for the superuser";
   put(target_, "old");
-  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  fs::permissions(target_, fs::perms{0444});
   EXPECT_THROW(files::writeFileAtomically(target_, "new"), files::FileError);
   EXPECT_EQ(slurp(target_), "old");
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+  fs::permissions(target_, fs::perms::owner_write, fs::perm_options::add);  // so that it can be removed
 }
 
 // A directory that refuses new files, with the target in it writable: the
@@ -220,9 +238,9 @@ TEST_F(FileLayerTest, AWriteProtectedTargetIsNotReplaced) {
 TEST_F(FileLayerTest, ADirectoryThatRefusesNewFilesGetsTheTargetWrittenInPlace) {
   const std::string longer = noise(3 * 1024 * 1024, 11), shorter = "short";
   put(target_, noise(5000, 10));
-  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  struct stat before{};
-  ::stat(target_.c_str(), &before);
+  fs::permissions(target_, fs::perms{0640});
+  const fs::perms mode = permissionsOf(target_);
+  const std::uint64_t number = fileNumberOf(target_);
   for (const std::string* content : {&longer, &shorter}) {
     files::clearFaults();
     files::injectFault({files::Step::Create, 1, EACCES});
@@ -241,10 +259,8 @@ TEST_F(FileLayerTest, ADirectoryThatRefusesNewFilesGetsTheTargetWrittenInPlace) 
     // Room claimed first, the old content still there, then the new one.
     EXPECT_TRUE(seenAtFlush.compare(0, old.size(), old) == 0);
     EXPECT_TRUE(slurp(target_) == *content);
-    struct stat after{};
-    ::stat(target_.c_str(), &after);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a new one
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(fileNumberOf(target_), number);  // the same file, not a new one
+    EXPECT_EQ(permissionsOf(target_), mode);
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
   }
 
@@ -273,10 +289,10 @@ TEST_F(FileLayerTest, ADirectoryThatRefusesNewFilesGetsTheTargetWrittenInPlace) 
 
 // The real thing, for a user the permissions hold for.
 TEST_F(FileLayerTest, AReadOnlyDirectorySavesItsWritableFilesInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "directory permissions do not hold for the superuser";
+  if (!permissionsHold()) GTEST_SKIP() << "directory permissions do not hold for the superuser";
   put(target_, "old");
-  ASSERT_EQ(::chmod(target_.c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  fs::permissions(target_, fs::perms{0666});
+  fs::permissions(dir_, fs::perms{0555});
   files::writeFileAtomically(target_, "new content");
   EXPECT_EQ(slurp(target_), "new content");
   EXPECT_THROW(files::writeFileAtomically(dir_ / "Seznam.txt", "x"), files::FileError);

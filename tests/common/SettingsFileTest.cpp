@@ -1,10 +1,10 @@
 #include "SettingsFile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "FileLayer.h"
@@ -16,9 +16,9 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "odk-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::random_device random;
+    do dir_ = fs::temp_directory_path() / ("odk-ini-" + std::to_string(random()));
+    while (!fs::create_directory(dir_));
     path_ = dir_ / "Odkaznik.ini";
   }
   void TearDown() override {

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "CodePage.h"
 #include "Export1.h"
@@ -181,14 +183,18 @@ TEST_F(ImportTest, UnreadableFileAddsNothing) {
 // thrown) instead of hanging the test.
 TEST_F(ImportTest, OnlyARegularFileIsRead) {
   add({"stary", "", "", ""});
+  std::vector<fs::path> cesty = {dir / "slozka.csv"};
+  fs::create_directory(cesty.back());
+#ifndef _WIN32  // a pipe and a device in the file tree: POSIX matters
   const fs::path roura = dir / "roura.csv";
   ASSERT_EQ(::mkfifo(roura.c_str(), 0600), 0);
   std::thread pisatel([&] {
     const int fd = ::open(roura.c_str(), O_WRONLY);
     if (fd >= 0) ::close(fd);
   });
-  fs::create_directory(dir / "slozka.csv");
-  for (const fs::path& cesta : {roura, fs::path("/dev/null"), dir / "slozka.csv"}) {
+  cesty.insert(cesty.end(), {roura, fs::path("/dev/null")});
+#endif
+  for (const fs::path& cesta : cesty) {
     notes = 0;
     try {
       vymena::ImportZCSV(s, cesta);
@@ -200,10 +206,12 @@ TEST_F(ImportTest, OnlyARegularFileIsRead) {
     EXPECT_EQ(notes, 0) << cesta;
     EXPECT_FALSE(s.notificationsFrozen());
   }
+#ifndef _WIN32
   // Lets the writer's open return when the import left the pipe alone.
   const int fd = ::open(roura.c_str(), O_RDONLY | O_NONBLOCK);
   pisatel.join();
   if (fd >= 0) ::close(fd);
+#endif
 }
 
 // The file is read a piece at a time: a line, and a CR LF, cut by the end

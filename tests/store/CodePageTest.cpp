@@ -1,11 +1,27 @@
 #include "CodePage.h"
 
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unicode/uchar.h>
+#endif
+
 namespace {
+
+// Unicode's own lower case of a character: ICU's, on Windows the system's.
+char32_t unicodeLower(char32_t c) {
+#ifdef _WIN32
+  wchar_t w = static_cast<wchar_t>(c);
+  ::CharLowerBuffW(&w, 1);
+  return w;
+#else
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+#endif
+}
 
 constexpr unsigned char kUndefined[] = {0x81, 0x83, 0x88, 0x90, 0x98};
 
@@ -52,6 +68,24 @@ TEST(CodePage, EveryByteSurvivesUtf8AndBack) {
   EXPECT_FALSE(cp1250::fromUnicode(U'\uFFFD', out));
   EXPECT_FALSE(cp1250::fromUnicode(U'\u0080', out));  // the euro sign's byte is 80, not this control
 }
+
+#ifdef _WIN32
+// The system's own conversions of code page 1250 agree with ours on every
+// byte, both ways, the five bytes it leaves undefined included.
+TEST(CodePage, EveryByteConvertsAsTheSystemConverts) {
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t wide = 0;
+    ASSERT_EQ(::MultiByteToWideChar(1250, 0, &byte, 1, &wide, 1), 1) << std::hex << b;
+    EXPECT_EQ(static_cast<char32_t>(wide), cp1250::toUnicode(static_cast<unsigned char>(b))) << std::hex << b;
+    char back = 0;
+    BOOL replaced = FALSE;
+    ASSERT_EQ(::WideCharToMultiByte(1250, 0, &wide, 1, &back, 1, nullptr, &replaced), 1) << std::hex << b;
+    EXPECT_EQ(back, byte) << std::hex << b;
+    EXPECT_FALSE(replaced) << std::hex << b;
+  }
+}
+#endif
 
 TEST(CodePage, Utf8OfCzechText) {
   EXPECT_EQ(cp1250::toUtf8("\xED"), "\xC3\xAD");  // í
@@ -106,7 +140,7 @@ TEST(CodePage, LowerCasing) {
     const char32_t cp = cp1250::toUnicode(byte);
     if (!undefinedByte(b)) {
       unsigned char lowerByte;
-      if (cp1250::fromUnicode(static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))), lowerByte))
+      if (cp1250::fromUnicode(unicodeLower(cp), lowerByte))
         expected = lowerByte;
     }
     EXPECT_EQ(cp1250::lower(byte), expected) << std::hex << b;

@@ -1,7 +1,8 @@
 // The collator's sort keys against its comparison: for every locale the
 // keys, compared byte by byte, must order texts exactly as compare() does,
 // equal keys exactly for texts compare() calls equal, whether the keys
-// come from the collator's table or from ICU.
+// come from the collator's table, from ICU or, on Windows, from the system.
+// And the Czech order itself, the same table of texts on every system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,26 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "CodePage.h"
 #include "Collation.h"
 
 namespace {
+
+// Whether the program runs under Wine, whose collation differs from
+// Windows' in a few places the tests name (ntdll has an export of its own
+// there).
+bool underWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+  return false;
+#endif
+}
 
 using store::Collator;
 
@@ -96,7 +113,13 @@ class CollatorKeys : public ::testing::TestWithParam<LocaleCase> {
   const Collator collator{GetParam().locale};
 };
 
-TEST_P(CollatorKeys, ComeFromTheTableWhereItIsExact) { EXPECT_EQ(collator.tableKeys(), GetParam().table); }
+TEST_P(CollatorKeys, ComeFromTheTableWhereItIsExact) {
+#ifdef _WIN32
+  EXPECT_FALSE(collator.tableKeys());  // the system makes every key
+#else
+  EXPECT_EQ(collator.tableKeys(), GetParam().table);
+#endif
+}
 
 TEST_P(CollatorKeys, OrderEveryTextOfOneAndTwoBytesAsCompare) {
   std::vector<std::string> texts;
@@ -157,17 +180,26 @@ TEST_P(CollatorKeys, OrderLongTextsAsCompare) {
 
 TEST_P(CollatorKeys, GiveTextsThatCompareEqualTheSameKey) {
   // Different bytes, equal texts: the collation ignores controls, the
-  // undefined bytes and the soft hyphen.
-  const std::pair<std::string, std::string> cases[] = {
-      {"ab", std::string("a\0b", 3)},
-      {"ab", "a\x81" "b"},
-      {"ab", "a\xAD" "b"},
-      {"chata", "ch\x98" "ata"},
-      {"ch", "\x90" "ch\x83"},
-      {cp("čáp"), cp("č") + "\x88" + cp("áp")},
-      {"", "\x81\x83"},
+  // undefined bytes and the soft hyphen. Wine's ignores NUL and the soft
+  // hyphen only: there its keys need only agree with its comparison.
+  struct Case {
+    std::string a, b;
+    bool wineDiffers;
   };
-  for (const auto& [a, b] : cases) {
+  const Case cases[] = {
+      {"ab", std::string("a\0b", 3), false},
+      {"ab", "a\x81" "b", true},
+      {"ab", "a\xAD" "b", false},
+      {"chata", "ch\x98" "ata", true},
+      {"ch", "\x90" "ch\x83", true},
+      {cp("čáp"), cp("č") + "\x88" + cp("áp"), true},
+      {"", "\x81\x83", true},
+  };
+  for (const auto& [a, b, wineDiffers] : cases) {
+    if (wineDiffers && underWine()) {
+      EXPECT_EQ(keyOf(collator, a) == keyOf(collator, b), collator.compare(a, b) == 0) << hex(a) << "/ " << hex(b);
+      continue;
+    }
     ASSERT_EQ(collator.compare(a, b), 0) << hex(a) << "/ " << hex(b);
     EXPECT_EQ(keyOf(collator, a), keyOf(collator, b)) << hex(a) << "/ " << hex(b);
   }
@@ -215,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, CollatorKeys,
                                            LocaleCase{"fr_CA", false}, LocaleCase{"da", false}),
                          [](const auto& info) { return std::string(info.param.locale); });
 
+#ifndef _WIN32  // ICU's keys against the table's; Windows has neither
 TEST(CollatorKeys, OfTheTableAndOfIcuOrderAlike) {
   // The same collation both ways: a text list sorted by either kind of key
   // comes out in the same order.
@@ -233,6 +266,28 @@ TEST(CollatorKeys, OfTheTableAndOfIcuOrderAlike) {
     return out;
   };
   EXPECT_EQ(sorted(table), sorted(icu));
+}
+#endif
+
+// The Czech order, each text before the next: the letters č, ř, š, ž and
+// ch in their own places (ch after h), accents second (á after a, but
+// before b), then case (lower first), digits and the space before letters,
+// the empty text first. Compared and by keys, every pair.
+TEST(CzechOrder, TextsComeInTheTablesOrder) {
+  const char* const table[] = {
+      "",      "1",     "10",     "2",     "a b",    "ab",    "abc",   "Abc",  "ábc",  "Ábc",
+      "cesta", "cihla", "cyklus", "čaj",   "Čech",   "ďábel", "dub",   "éra",  "erb",  "hrad",
+      "HRAD",  "chata", "Chata",  "CHATA", "i",      "kahan", "kachna", "kůň", "kuna", "kúra",
+      "kůra",  "rýže",  "řeka",   "svět",  "šelma",  "ZOO",   "zub",   "žába",
+  };
+  const Collator collator("cs");
+  for (std::size_t i = 0; i < std::size(table); ++i)
+    for (std::size_t j = i + 1; j < std::size(table); ++j) {
+      const std::string a = cp(table[i]), b = cp(table[j]);
+      EXPECT_LT(collator.compare(a, b), 0) << table[i] << " / " << table[j];
+      EXPECT_GT(collator.compare(b, a), 0) << table[j] << " / " << table[i];
+      EXPECT_LT(keyOf(collator, a), keyOf(collator, b)) << table[i] << " / " << table[j];
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A save of the register stopped at every one of its steps, by an error or by
 // the process being killed there, leaves Odkaznik.xml holding either the old
 // or the new register, never a mix or a truncated file.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <string>
+#endif
 
 #include "DataPacket.h"
 #include "FileLayer.h"
@@ -30,7 +33,7 @@ store::RecordTable registerOf(int records, const std::string& name) {
 
 class CrashSafety : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("odk-crash-" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("odk-crash-" + std::to_string(std::random_device{}()));
   fs::path file = dir / "Odkaznik.xml";
   // Large enough that the new register takes several writes.
   store::RecordTable before = registerOf(3, "Star\xFD");
@@ -60,6 +63,7 @@ class CrashSafety : public ::testing::Test {
   }
 };
 
+#ifndef _WIN32  // a child process killed at a step: fork and kill are POSIX matters
 TEST_F(CrashSafety, KilledAtEveryStep) {
   int stopsTried = 0;
   for (int stopAt = 1;; ++stopAt) {
@@ -88,6 +92,7 @@ TEST_F(CrashSafety, KilledAtEveryStep) {
   }
   EXPECT_GE(stopsTried, 4);  // create, several writes, flush, sync, rename
 }
+#endif
 
 TEST_F(CrashSafety, FailingAtEveryStepKeepsTheOldFile) {
   for (files::Step step : {files::Step::Create, files::Step::Write, files::Step::Flush, files::Step::Sync,

@@ -658,11 +658,15 @@ TEST_F(PacketPreloadTest, HandsOverOnlyTheFileAsItIsNow) {
 TEST_F(PacketPreloadTest, TheFileCountsNotItsName) {
   const fs::path file = dir_ / "Odkaznik.xml";
   savePacket(tableOf(addressFieldDefs(), exampleRows()), file, PacketForm::Xml);
-  fs::create_symlink(file, dir_ / "odkaz.xml");
+  fs::create_hard_link(file, dir_ / "odkaz.xml");
+  std::vector<fs::path> names = {dir_ / "odkaz.xml"};
+  std::error_code noLinks;  // Windows gives symbolic links to administrators only
+  fs::create_symlink(file, dir_ / "symbolicky.xml", noLinks);
+  if (!noLinks) names.push_back(dir_ / "symbolicky.xml");
   fs::copy_file(file, dir_ / "kopie.xml");
-  {
+  for (const fs::path& name : names) {
     PacketPreload preload(file);
-    EXPECT_TRUE(preload.take(dir_ / "odkaz.xml"));
+    EXPECT_TRUE(preload.take(name)) << name;
   }
   {
     PacketPreload preload(file);

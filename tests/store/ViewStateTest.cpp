@@ -169,7 +169,9 @@ TEST_F(ViewStateTest, SearchWalksForwardFromTheNextRecord) {
     data.setRecNo(p.start);
     const bool nalezeno = stav.NajdiZaznam(p.pole, cp(p.hledany), p.cele);
     EXPECT_EQ(nalezeno, p.nalezen != nullptr);
-    if (p.nalezen) EXPECT_EQ(aktualni(), p.nalezen);
+    if (p.nalezen) {
+      EXPECT_EQ(aktualni(), p.nalezen);
+    }
   }
   EXPECT_EQ(zmeny, 0);  // a search alone is no change of the view state
 }
