@@ -12,6 +12,8 @@ inline constexpr std::string_view kZaloha = "Odkaznik.bak";     // its backup co
 inline constexpr std::string_view kNastaveni = "Odkaznik.ini";  // the settings file
 inline constexpr std::string_view kSeznam = "Seznam.txt";       // the code list
 inline constexpr std::string_view kNapoveda = "Odkaznik.chm";   // the help file
+inline constexpr std::string_view kStrankyNapovedy = "Napoveda";  // the help's pages, for a browser
+inline constexpr std::string_view kUvodNapovedy = "index.html";    // their first page
 inline constexpr std::string_view kSestavy = "Ses";             // the report directory
 inline constexpr std::string_view kNastaveniSestav = "Sestavy.ini";  // the report engine's settings
 
