@@ -146,22 +146,24 @@ def klic_razeni(text):
     return (prvni, unicodedata.normalize("NFD", text.lower()), text)
 
 
-def seznam_obsahu(stranky, titulky, sablona_polozky):
-    """Nested <ul> lines of the pages after index.html."""
-    radky, uroven = [], 0
-    for u, jmeno in stranky[1:]:
-        u = max(u, 1)
-        while uroven < u:
-            radky.append("  " * uroven + "<ul>")
-            uroven += 1
-        while uroven > u:
-            uroven -= 1
-            radky.append("  " * uroven + "</ul>")
-        radky.append("  " * uroven + sablona_polozky(jmeno, titulky[jmeno]))
-    while uroven > 0:
-        uroven -= 1
-        radky.append("  " * uroven + "</ul>")
-    return "\n".join(radky)
+def seznam_obsahu(stranky, titulky):
+    """The pages after index.html as nested lists of links, a sub-list
+    inside the item of its parent page."""
+    def vetev(od, uroven, odsazeni):
+        radky = [odsazeni + "<ul>"]
+        i = od
+        while i < len(stranky) and stranky[i][0] >= uroven:
+            jmeno = stranky[i][1]
+            odkaz = '<li><a href="{}">{}</a>'.format(jmeno, html.escape(titulky[jmeno]))
+            if i + 1 < len(stranky) and stranky[i + 1][0] > uroven:
+                podrizene, i = vetev(i + 1, uroven + 1, odsazeni + "  ")
+                radky += [odsazeni + odkaz] + podrizene + [odsazeni + "</li>"]
+            else:
+                radky.append(odsazeni + odkaz + "</li>")
+                i += 1
+        return radky + [odsazeni + "</ul>"], i
+
+    return "\n".join(vetev(1, 0, "")[0])
 
 
 def polozka_mapy(nazev, cil):
@@ -267,8 +269,7 @@ def sestav(program, prace, chmcmd):
 
     if ZNACKA_OBSAHU not in texty["index.html"]:
         raise Chyba(f"index.html: no {ZNACKA_OBSAHU}")
-    texty["index.html"] = texty["index.html"].replace(ZNACKA_OBSAHU, seznam_obsahu(
-        stranky, titulky, lambda j, t: '<li><a href="{}">{}</a></li>'.format(j, html.escape(t))))
+    texty["index.html"] = texty["index.html"].replace(ZNACKA_OBSAHU, seznam_obsahu(stranky, titulky))
 
     # The pages beside the program: Napoveda/ holds exactly what is built.
     napoveda = os.path.join(program, "Napoveda")
