@@ -50,7 +50,6 @@ class Stranka(html.parser.HTMLParser):
     def __init__(self, jmeno, text):
         super().__init__(convert_charrefs=True)
         self.jmeno = jmeno
-        self.text = text
         self.titulek = None
         self.rejstrik = []  # (term, target)
         self.soubory = []  # local files the page uses, relative to this directory
@@ -112,9 +111,9 @@ def nacti_obsah():
     return stranky
 
 
-# Czech alphabetical order for the index: letters with a caron and "ch"
-# are letters of their own; other accents and case count only after them.
-_ABECEDA = "a b c č d ď e f g h ch i j k l m n ň o p q r ř s š t ť u v w x y z ž".split()
+# Czech alphabetical order for the index: č, ř, š, ž and "ch" are letters of
+# their own; other accents and case count only after the letters.
+_ABECEDA = "a b c č d e f g h ch i j k l m n o p q r ř s š t u v w x y z ž".split()
 _PORADI = {p: i for i, p in enumerate(_ABECEDA)}
 
 
@@ -239,6 +238,16 @@ def zapis(cesta, data):
         f.write(data)
 
 
+def rozloz(adresar, stranky, soubory):
+    """A new `adresar` with the pages (name: bytes) and the files they use."""
+    shutil.rmtree(adresar, ignore_errors=True)
+    for jmeno, data in stranky.items():
+        zapis(os.path.join(adresar, jmeno), data)
+    for soubor in soubory:
+        os.makedirs(os.path.dirname(os.path.join(adresar, soubor)), exist_ok=True)
+        shutil.copyfile(os.path.join(ZDROJE, soubor), os.path.join(adresar, soubor))
+
+
 def sestav(program, prace, chmcmd):
     stranky = nacti_obsah()
     jmena = {j for _, j in stranky}
@@ -272,25 +281,14 @@ def sestav(program, prace, chmcmd):
     texty["index.html"] = texty["index.html"].replace(ZNACKA_OBSAHU, seznam_obsahu(stranky, titulky))
 
     # The pages beside the program: Napoveda/ holds exactly what is built.
-    napoveda = os.path.join(program, "Napoveda")
-    shutil.rmtree(napoveda, ignore_errors=True)
-    for jmeno, text in texty.items():
-        zapis(os.path.join(napoveda, jmeno), text.encode("utf-8"))
-    for soubor in soubory:
-        os.makedirs(os.path.dirname(os.path.join(napoveda, soubor)), exist_ok=True)
-        shutil.copyfile(os.path.join(ZDROJE, soubor), os.path.join(napoveda, soubor))
+    rozloz(os.path.join(program, "Napoveda"), {j: t.encode("utf-8") for j, t in texty.items()}, soubory)
 
     chm = os.path.join(program, "Odkaznik.chm")
     if not chmcmd:
         if os.path.exists(chm):
             os.remove(chm)
         return
-    shutil.rmtree(prace, ignore_errors=True)
-    for jmeno, text in texty.items():
-        zapis(os.path.join(prace, jmeno), do_cp1250(text))
-    for soubor in soubory:
-        os.makedirs(os.path.dirname(os.path.join(prace, soubor)), exist_ok=True)
-        shutil.copyfile(os.path.join(ZDROJE, soubor), os.path.join(prace, soubor))
+    rozloz(prace, {j: do_cp1250(t) for j, t in texty.items()}, soubory)
     zapis(os.path.join(prace, "Odkaznik.hhc"), hhc(stranky, titulky).encode(KODOVANI_CHM))
     zapis(os.path.join(prace, "Odkaznik.hhk"), hhk(rejstrik).encode(KODOVANI_CHM))
     zapis(os.path.join(prace, "Odkaznik.hhp"),

@@ -171,8 +171,8 @@ class DesktopTest : public ::testing::Test {
 
   // --- the desktop's opener --------------------------------------------------
   // The stand-in exits with `code` for an address that matches the shell
-  // pattern `pattern`, and as before for any other; "*" sets the code of
-  // every address (0 until a test sets another).
+  // pattern `pattern` ("*.chm"), any other address keeping its code; "*"
+  // gives every address `code`. Every address gets 0 until a test says.
   void setOpenerExitCode(int code, const std::string& pattern = "*");
   std::vector<OpenerCall> openerCalls() const;
   // Waits until the stand-in has been run and has ended.
