@@ -120,7 +120,8 @@ cekej() {
     sleep 0.2
   done
   echo "help-screenshots: no window \"$1\" (the focus is on \"$(xdotool getactivewindow getwindowname 2>/dev/null)\")" >&2
-  import -window root "$vystup/.chyba.png" 2>/dev/null && echo "help-screenshots: the screen is in $vystup/.chyba.png" >&2
+  import -window root /tmp/help-screenshots-failure.png 2>/dev/null &&
+    echo "help-screenshots: the screen is in /tmp/help-screenshots-failure.png" >&2
   exit 1
 }
 
