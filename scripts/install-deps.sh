@@ -12,6 +12,7 @@ packages=(
   xvfb openbox xdotool xclip x11-utils
   libgif-dev libcurl4-openssl-dev qtkeychain-qt6-dev python3-aiosmtpd
   libreoffice-writer-nogui
+  python3 fp-utils-3.2.2
   g++-mingw-w64-x86-64-posix wine64
 )
 missing=()

@@ -44,19 +44,27 @@ void THlavni::Akce_KopirovatTextExecute() {
 }
 
 void THlavni::Akce_NapovedaExecute() {
+  // The help file, or the same pages for a browser beside it: a desktop
+  // without a viewer of help files refuses the help file, and the pages
+  // open instead. A failure names the help file when there is one.
   const std::filesystem::path napoveda = program::Soubor(AdresarProgramu, program::kNapoveda);
+  const std::filesystem::path stranky =
+      program::Soubor(program::Soubor(AdresarProgramu, program::kStrankyNapovedy), program::kUvodNapovedy);
   std::error_code ec;
-  if (std::filesystem::exists(napoveda, ec)) {
-    if (!SpustitSoubor(TextCesty(napoveda), QString(), AdresarProgramu))
-      ZobrazZpravu(QStringLiteral("Chyba při spuštění nápovědy - soubor \"") + TextCesty(napoveda) +
-                   QStringLiteral("\"."));
+  const bool jeSoubor = std::filesystem::exists(napoveda, ec);
+  const bool jsouStranky = std::filesystem::exists(stranky, ec);
+  if (!jeSoubor && !jsouStranky) {
+    if (ZobrazDotaz(QStringLiteral("Nápověda k programu"),
+                    QStringLiteral("Soubor nápovědy nebyl nalezen. Chcete vyhledat nápovědu na webových stránkách "
+                                   "autora?"),
+                    DruhDotazu::AnoNe) == QMessageBox::Yes)
+      SpustitSoubor(QLatin1String(kStrankyAutora) + QLatin1String(kStrankaKeStazeni));
     return;
   }
-  if (ZobrazDotaz(QStringLiteral("Nápověda k programu"),
-                  QStringLiteral("Soubor nápovědy nebyl nalezen. Chcete vyhledat nápovědu na webových stránkách "
-                                 "autora?"),
-                  DruhDotazu::AnoNe) == QMessageBox::Yes)
-    SpustitSoubor(QLatin1String(kStrankyAutora) + QLatin1String(kStrankaKeStazeni));
+  if (jeSoubor && SpustitSoubor(TextCesty(napoveda), QString(), AdresarProgramu)) return;
+  if (jsouStranky && SpustitSoubor(TextCesty(stranky), QString(), AdresarProgramu)) return;
+  ZobrazZpravu(QStringLiteral("Chyba při spuštění nápovědy - soubor \"") + TextCesty(jeSoubor ? napoveda : stranky) +
+               QStringLiteral("\"."));
 }
 
 void THlavni::Akce_OProgramuExecute() { ZobrazOProgramu(TitulekAplikace(), kDatumSestaveni); }

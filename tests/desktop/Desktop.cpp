@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -250,7 +251,7 @@ void DesktopTest::SetUp() {
   fs::copy_file(built / "Odkaznik", dir / "Odkaznik");
   for (const char* sub : {"Ses", "translations"})
     if (fs::exists(built / sub)) fs::copy(built / sub, dir / sub, fs::copy_options::recursive);
-  writeOpener(0);
+  setOpenerExitCode(0);
 }
 
 void DesktopTest::TearDown() {
@@ -522,24 +523,32 @@ QString DesktopTest::copyRecord(const std::source_location& where) {
   return copied;
 }
 
-void DesktopTest::writeOpener(int code) {
+void DesktopTest::writeOpener() {
   const fs::path script = openerDir_ / "xdg-open";
+  std::string codes = "case \"$1\" in\n";
+  for (const auto& [pattern, code] : openerCodes_) codes += "  " + pattern + ") exit " + std::to_string(code) + " ;;\n";
+  codes += "esac\n";
   writeFile(script,
             "#!/bin/sh\n"
             "# Stands in for the desktop's opener: records how it was run, then exits\n"
-            "# with the code the test chose.\n"
+            "# with the code the test chose for the address.\n"
             "calls='" + callsDir_.string() + "'\n"
             "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$calls/.$$\"\n"
-            "mv \"$calls/.$$\" \"$calls/$$\"\n"
-            "exit " + std::to_string(code) + "\n");
+            "mv \"$calls/.$$\" \"$calls/$$\"\n" +
+                codes);
   fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
 }
 
-void DesktopTest::setOpenerExitCode(int code) { writeOpener(code); }
+void DesktopTest::setOpenerExitCode(int code, const std::string& pattern) {
+  if (pattern == "*") openerCodes_.clear();
+  std::erase_if(openerCodes_, [&](const auto& c) { return c.first == pattern; });
+  openerCodes_.insert(pattern == "*" ? openerCodes_.end() : openerCodes_.begin(), {pattern, code});
+  writeOpener();
+}
 
 std::vector<OpenerCall> DesktopTest::openerCalls() const {
-  std::vector<OpenerCall> calls;
+  std::vector<std::pair<fs::file_time_type, OpenerCall>> calls;
   for (const auto& entry : fs::directory_iterator(callsDir_)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
@@ -549,25 +558,37 @@ std::vector<OpenerCall> DesktopTest::openerCalls() const {
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
     if (!lines.isEmpty()) lines.removeFirst();  // the number of arguments
     call.args = lines;
-    calls.push_back(call);
+    std::error_code ec;
+    calls.emplace_back(entry.last_write_time(ec), call);
+  }
+  // The program runs the opener once at a time: the order of the records.
+  std::sort(calls.begin(), calls.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second.pid < b.second.pid; });
+  std::vector<OpenerCall> out;
+  for (auto& c : calls) out.push_back(std::move(c.second));
+  return out;
+}
+
+std::vector<OpenerCall> DesktopTest::waitForOpeners(std::size_t count, const std::source_location& where) {
+  std::vector<OpenerCall> calls;
+  if (!waitUntil([&] { return (calls = openerCalls()).size() >= count; }))
+    fail("the program ran the desktop's opener " + std::to_string(calls.size()) + " times, not " +
+             std::to_string(count),
+         where);
+  for (const OpenerCall& call : calls) {
+    // Ended: gone, or a zombie that nobody has reaped yet.
+    const std::string stat = "/proc/" + std::to_string(call.pid) + "/stat";
+    const bool ended = waitUntil([&] {
+      const std::string s = readFile(stat);
+      const auto close = s.rfind(')');
+      return s.empty() || (close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'Z');
+    });
+    if (!ended) fail("the desktop's opener did not end", where);
   }
   return calls;
 }
 
-OpenerCall DesktopTest::waitForOpener(const std::source_location& where) {
-  std::vector<OpenerCall> calls;
-  if (!waitUntil([&] { return !(calls = openerCalls()).empty(); }))
-    fail("the program did not run the desktop's opener", where);
-  // Ended: gone, or a zombie that nobody has reaped yet.
-  const std::string stat = "/proc/" + std::to_string(calls.front().pid) + "/stat";
-  const bool ended = waitUntil([&] {
-    const std::string s = readFile(stat);
-    const auto close = s.rfind(')');
-    return s.empty() || (close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'Z');
-  });
-  if (!ended) fail("the desktop's opener did not end", where);
-  return calls.front();
-}
+OpenerCall DesktopTest::waitForOpener(const std::source_location& where) { return waitForOpeners(1, where).front(); }
 
 void DesktopTest::fail(const std::string& what, const std::source_location& where) const {
   std::string message = what + " (" + at(where) + ")";

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -169,10 +170,17 @@ class DesktopTest : public ::testing::Test {
   QString copyRecord(const std::source_location& where = std::source_location::current());
 
   // --- the desktop's opener --------------------------------------------------
-  void setOpenerExitCode(int code);
+  // The stand-in exits with `code` for an address that matches the shell
+  // pattern `pattern` ("*.chm"), any other address keeping its code; "*"
+  // gives every address `code`. Every address gets 0 until a test says.
+  void setOpenerExitCode(int code, const std::string& pattern = "*");
   std::vector<OpenerCall> openerCalls() const;
   // Waits until the stand-in has been run and has ended.
   OpenerCall waitForOpener(const std::source_location& where = std::source_location::current());
+  // Waits until it has been run `count` times and each run has ended; the
+  // runs in their order.
+  std::vector<OpenerCall> waitForOpeners(std::size_t count,
+                                         const std::source_location& where = std::source_location::current());
 
   [[noreturn]] void fail(const std::string& what, const std::source_location& where) const;
 
@@ -182,7 +190,8 @@ class DesktopTest : public ::testing::Test {
  private:
   QTemporaryDir root_;
   fs::path openerDir_, callsDir_, runtimeDir_, log_;
-  void writeOpener(int code);
+  std::vector<std::pair<std::string, int>> openerCodes_;  // pattern, exit code; the first match counts
+  void writeOpener();
   std::string logTail() const;
 };
 

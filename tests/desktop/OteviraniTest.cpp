@@ -11,6 +11,12 @@ namespace {
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
+// The file the opener was asked to open, given as a path or as a file URL.
+QString openedFile(const OpenerCall& call) {
+  if (call.args.size() != 1) return QStringLiteral("(arguments: ") + call.args.join(QLatin1Char('|')) + ')';
+  return call.args[0].startsWith(QLatin1String("file:")) ? QUrl(call.args[0]).toLocalFile() : call.args[0];
+}
+
 }  // namespace
 
 class DesktopOpener : public DesktopTest {
@@ -64,11 +70,38 @@ TEST_F(DesktopOpener, HelpThatCannotBeOpenedIsReportedWithItsFullPath) {
   setOpenerExitCode(1);
   startWith({});
   key("F1");
-  const OpenerCall call = waitForOpener();
-  // The help file, as a path or as a file URL.
-  ASSERT_EQ(call.args.size(), 1) << call.args.join(QLatin1Char('|')).toStdString();
-  const QString help = call.args[0].startsWith(QLatin1String("file:")) ? QUrl(call.args[0]).toLocalFile() : call.args[0];
-  EXPECT_EQ(help, q(dir / "Odkaznik.chm"));
+  EXPECT_EQ(openedFile(waitForOpener()), q(dir / "Odkaznik.chm"));
+  waitForWindow("Odkaznik", true);
+  EXPECT_EQ(readMessage().text, "Chyba při spuštění nápovědy - soubor \"" + q(dir / "Odkaznik.chm") + "\".");
+  key("Return");
+  quit();
+}
+
+TEST_F(DesktopOpener, HelpFallsBackToItsPagesWhenNoViewerTakesTheHelpFile) {
+  // The help as the build lays it out beside the program.
+  const fs::path built = ODK_PROGRAM_DIR;
+  ASSERT_TRUE(fs::exists(built / "Odkaznik.chm") && fs::exists(built / "Napoveda" / "index.html"))
+      << "the build laid out no help in " << built;
+  fs::copy_file(built / "Odkaznik.chm", dir / "Odkaznik.chm");
+  fs::copy(built / "Napoveda", dir / "Napoveda", fs::copy_options::recursive);
+  // No viewer of help files: the opener's "no method available".
+  setOpenerExitCode(3, "*.chm");
+  startWith({});
+  key("F1");
+  std::vector<OpenerCall> calls = waitForOpeners(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(openedFile(calls[0]), q(dir / "Odkaznik.chm"));
+  EXPECT_EQ(openedFile(calls[1]), q(dir / "Napoveda" / "index.html"));
+  // Nothing was shown: the main window still has the keys.
+  EXPECT_EQ(copyRecord(), "Název: \r\nHTTP: \r\nKód: \r\nPopis: ");
+
+  // Neither opens: the message names the help file.
+  setOpenerExitCode(4);
+  key("F1");
+  calls = waitForOpeners(4);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(openedFile(calls[2]), q(dir / "Odkaznik.chm"));
+  EXPECT_EQ(openedFile(calls[3]), q(dir / "Napoveda" / "index.html"));
   waitForWindow("Odkaznik", true);
   EXPECT_EQ(readMessage().text, "Chyba při spuštění nápovědy - soubor \"" + q(dir / "Odkaznik.chm") + "\".");
   key("Return");

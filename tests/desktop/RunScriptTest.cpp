@@ -59,4 +59,7 @@ TEST_F(RunScript, BuildsAndStartsTheProgramFromACompleteProgramDirectory) {
   }
   EXPECT_TRUE(fs::is_regular_file(program / "translations" / "qtbase_cs.qm"));
   EXPECT_TRUE(fs::is_regular_file(program / "translations" / "odkaznik_cs.qm"));
+  // The help, for F1: the help file and its pages for a browser.
+  EXPECT_TRUE(fs::is_regular_file(program / "Odkaznik.chm"));
+  EXPECT_TRUE(fs::is_regular_file(program / "Napoveda" / "index.html"));
 }

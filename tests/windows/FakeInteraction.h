@@ -30,6 +30,7 @@ class FakeInteraction : public seam::Interaction {
   std::deque<std::pair<QString, int>> fileAnswers;  // name, filter index
   std::vector<QUrl> urls;
   bool urlAccepted = true;
+  std::deque<bool> urlAnswers;  // empty: urlAccepted
   QString clipboard;
   QRect screen{0, 0, 1024, 768};
 
@@ -53,7 +54,10 @@ class FakeInteraction : public seam::Interaction {
   QString saveFileName(QWidget*, seam::FileRequest& r) override { return file(r); }
   bool openUrl(const QUrl& url) override {
     urls.push_back(url);
-    return urlAccepted;
+    if (urlAnswers.empty()) return urlAccepted;
+    const bool a = urlAnswers.front();
+    urlAnswers.pop_front();
+    return a;
   }
   void setClipboardText(const QString& text) override { clipboard = text; }
   QRect primaryScreen() override { return screen; }

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FakeInteraction.h"
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 
 // Readable failures for Qt's texts.
 static void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+static void PrintTo(const QUrl& u, std::ostream* os) { *os << u.toString().toStdString(); }
 
 namespace {
 
@@ -204,21 +207,53 @@ TEST_F(PlochaTest, TheDesktopsOpenerRunsAndItsExitCodeDecides) {
 }
 #endif
 
-TEST_F(PlochaTest, HelpFilePresentOpensIt) {
-  touch(dir / "Odkaznik.chm");
+TEST_F(PlochaTest, HelpOpensTheHelpFileOrElseItsPages) {
+  // The help file Odkaznik.chm and its pages Napoveda/index.html: which are
+  // there, what the desktop answers each request, what it was asked to open
+  // in order, and the message that follows.
+  enum Co { Soubor, Stranky };
+  const struct Pripad {
+    const char* jmeno;
+    bool soubor, stranky;
+    std::deque<bool> odpovedi;
+    std::vector<Co> otevreno;
+    std::optional<Co> chyba;  // the message naming this one
+  } pripady[] = {
+      {"help file", true, false, {true}, {Soubor}, {}},
+      {"help file refused", true, false, {false}, {Soubor}, Soubor},
+      {"both, help file", true, true, {true}, {Soubor}, {}},
+      {"both, help file refused", true, true, {false, true}, {Soubor, Stranky}, {}},
+      {"both refused", true, true, {false, false}, {Soubor, Stranky}, Soubor},
+      {"pages", false, true, {true}, {Stranky}, {}},
+      {"pages refused", false, true, {false}, {Stranky}, Stranky},
+  };
+  const fs::path soubor = dir / "Odkaznik.chm", stranky = dir / "Napoveda" / "index.html";
   auto w = start({});
-  ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
-  ASSERT_EQ(person.urls.size(), 1u);
-  EXPECT_EQ(person.urls[0], QUrl::fromLocalFile(path(dir / "Odkaznik.chm")));
-  EXPECT_TRUE(person.messages.empty());
-
-  person.urlAccepted = false;
-  ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
-  EXPECT_EQ(person.texts(),
-            QStringList{"Chyba při spuštění nápovědy - soubor \"" + path(dir / "Odkaznik.chm") + "\"."});
+  for (const Pripad& p : pripady) {
+    SCOPED_TRACE(p.jmeno);
+    fs::remove(soubor);
+    fs::remove_all(dir / "Napoveda");
+    if (p.soubor) touch(soubor);
+    if (p.stranky) touch(stranky);
+    person.urls.clear();
+    person.messages.clear();
+    person.urlAnswers = p.odpovedi;
+    ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
+    std::vector<QUrl> ocekavano;
+    for (Co c : p.otevreno) ocekavano.push_back(QUrl::fromLocalFile(path(c == Soubor ? soubor : stranky)));
+    EXPECT_EQ(person.urls, ocekavano);
+    EXPECT_TRUE(person.urlAnswers.empty());
+    if (p.chyba)
+      EXPECT_EQ(person.texts(), QStringList{"Chyba při spuštění nápovědy - soubor \"" +
+                                            path(*p.chyba == Soubor ? soubor : stranky) + "\"."});
+    else
+      EXPECT_TRUE(person.messages.empty());
+  }
 }
 
 TEST_F(PlochaTest, HelpFileMissingAsksForTheMakersPage) {
+  // A folder of pages without its first page is no help either.
+  touch(dir / "Napoveda" / "obsah.html");
   auto w = start({});
   person.answers = {QMessageBox::No, QMessageBox::Yes};
   ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
