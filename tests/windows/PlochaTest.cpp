@@ -209,7 +209,9 @@ TEST_F(PlochaTest, HelpFilePresentOpensIt) {
   auto w = start({});
   ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
   ASSERT_EQ(person.urls.size(), 1u);
-  EXPECT_EQ(person.urls[0], QUrl::fromLocalFile(path(dir / "Odkaznik.chm")));
+  EXPECT_EQ(person.urls[0].scheme(), "file");
+  EXPECT_EQ(person.urls[0].host(), "");
+  EXPECT_EQ(person.urls[0].path(), path(dir / "Odkaznik.chm"));
   EXPECT_TRUE(person.messages.empty());
 
   person.urlAccepted = false;
