@@ -102,7 +102,7 @@ std::map<std::string, Prikaz> Prikazy() {
       // the column's order is kept from its first sort and taken again.
       const int jiny = k == 0 ? 1 : 0;
       w.DBGrid1TitleClick(jiny);
-      r.emplace_back(std::string("back to ") + kPole[k] + " after a sort by " + kPole[jiny] + " (its order kept)",
+      r.emplace_back(std::string("back to ") + kPole[k] + " after a sort by " + kPole[jiny],
                      Zmer([&] { w.DBGrid1TitleClick(k); }));
       return r;
     };
