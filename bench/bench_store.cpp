@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -41,7 +42,6 @@
 #else
 #define ODK_BENCH_CHILDREN 0
 #endif
-#include <fstream>
 
 namespace fs = std::filesystem;
 using store::PacketForm;
@@ -300,8 +300,8 @@ int main(int argc, char** argv) {
     if (ownDir) dir = fs::temp_directory_path() / ("odk-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
 
-    // Registers are written in child processes, so that this one stays
-    // small.
+    // Registers are written in child processes: this one holds nothing of
+    // them until it opens one.
     std::vector<Result> results(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       const fs::path xml = dir / xmlName(sizes[i]);

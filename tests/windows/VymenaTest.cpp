@@ -164,7 +164,7 @@ TEST_F(VymenaTest, ExportFaultsNameTheFileAndKeepTheRegister) {
     files::Step krok;  // injected when `vlozena` is set
     bool vlozena;
     int chyba;         // the errno injected
-    const char* text;  // the message after the file's name
+    const char* text;  // the message, with the full stop the message box adds
   } pripady[] = {
       {2, "a.xml", files::Step::Create, true, EACCES, "Cannot create file \"%1\". Permission denied."},
       {2, "a.xml", files::Step::Write, true, ENOSPC, "Cannot create file \"%1\". No space left on device."},
