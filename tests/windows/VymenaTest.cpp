@@ -7,7 +7,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "DataPacket.h"
 #include "FakeInteraction.h"
@@ -207,6 +209,7 @@ TEST_F(VymenaTest, ExportFaultsNameTheFileAndKeepTheRegister) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+#ifndef _WIN32  // a limit on the size of files is a POSIX matter
 // Files of this process may grow to `bytes` and no further while it lives: a
 // write beyond fails with EFBIG once the bytes below the limit are in the
 // file, as a disk that fills up fails midway.
@@ -261,6 +264,8 @@ TEST_F(VymenaTest, TableExportOverAFileThatFailsWhileWritingLeavesThePartWritten
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
+
+#endif
 
 TEST_F(VymenaTest, WorksheetTooLongIsRefusedWithAMessage) {
   auto w = start(0);
