@@ -97,8 +97,12 @@ std::map<std::string, Prikaz> Prikazy() {
       Radky r;
       r.emplace_back(std::string("first sort by ") + kPole[k] + " (title click)",
                      Zmer([&] { w.DBGrid1TitleClick(k); }));
-      w.DBGrid1TitleClick(k == 0 ? 1 : 0);
-      r.emplace_back(std::string("sort by ") + kPole[k] + " again, after another column",
+      // Another column first, so that the click below sorts: a click on the
+      // column the grid is sorted by changes nothing. No record changed, so
+      // the column's order is kept from its first sort and taken again.
+      const int jiny = k == 0 ? 1 : 0;
+      w.DBGrid1TitleClick(jiny);
+      r.emplace_back(std::string("back to ") + kPole[k] + " after a sort by " + kPole[jiny],
                      Zmer([&] { w.DBGrid1TitleClick(k); }));
       return r;
     };

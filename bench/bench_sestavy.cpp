@@ -48,9 +48,12 @@ int main(int argc, char** argv) {
     }
     if (zaznamu == 10000) {
       const fs::path pdf = fs::path(tmp.path().toStdString()) / "a.pdf";
-      const double e = sekundy([&] { sestavy::VystupPDF(s, pdf); });
+      // Best of three: the first export of a process also loads the fonts.
+      const double e = nejlepsiZ(3, [&] { sestavy::VystupPDF(s, pdf); });
       std::printf("| PDF export (prepared) | %d | %zu | %.3f | <= %.0f |\n", zaznamu, s.strany.size(), e, cil);
-      std::printf("| PDF export incl. preparing | %d | %zu | %.3f | <= %.0f |\n", zaznamu, s.strany.size(), e + p, cil);
+      // Preparing and exporting in one run: from the template to its PDF.
+      const double pe = nejlepsiZ(3, [&] { sestavy::VystupPDF(sestavy::Priprav(sablona, data), pdf); });
+      std::printf("| PDF export incl. preparing | %d | %zu | %.3f | <= %.0f |\n", zaznamu, s.strany.size(), pe, cil);
       std::printf("(PDF size %.1f MB)\n", fs::file_size(pdf) / 1048576.0);
       // A picture of the first page, to look at the layout: odk_bench_sestavy page.png
       if (argc > 1) sestavy::VystupObrazky(s, argv[1], "PNG");

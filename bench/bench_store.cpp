@@ -1,22 +1,27 @@
 // odk_bench: how the record store copes with large registers. For each size
 // (10 000, 100 000 and 1 000 000 records by default) it opens and saves the
-// register in the three packet forms, sorts it by Nazev, sorts it again,
-// filters it, stores one record into the sorted and filtered view, deletes
-// it, and measures the peak memory of opening the XML file. Prints a
-// Markdown table.
+// register in the three packet forms, sorts it by Nazev, goes to natural
+// order and back to Nazev, filters it, stores one record into the sorted and
+// filtered view, deletes it, and measures the peak memory of opening the XML
+// file. Prints a Markdown table.
 //
 //   odk_bench [SIZE...] [--dir DIR] [--keep]
 //
 // Every record has all four fields filled with Czech text; Popis is about
 // 100 characters. Times are wall-clock seconds; open and save are the best
-// of three runs (five up to 100 000 records), the other operations single
-// runs. Saving includes the file layer's sync and rename.
+// of five runs (three at more than 100 000 records), the other operations
+// single runs. Each open runs in a fresh process, as at the program's start,
+// and times the open alone (not the process's start, nor the store's
+// teardown); the file is in the page cache (read by the run before), and
+// the XML file once more after it was dropped from the cache. Saving
+// includes the file layer's sync and rename.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -29,6 +34,7 @@
 #include "RegisterGenerator.h"
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,20 +72,43 @@ int generate(std::size_t records, const fs::path& file) {
   return 0;
 }
 
-// Opens the record store on `file` and prints the process's peak resident
-// memory in KiB: run in a process of its own so that nothing else counts.
-int peakOpen(const fs::path& file) {
+// The peak resident memory of this process in KiB. Linux counts it for the
+// process's own image only (VmHWM), so that a child forked from a large
+// parent counts what it used itself; elsewhere the system's count.
+long peakKib() {
 #if ODK_BENCH_CHILDREN
-  RecordStore s;
-  s.setFileName(file);
-  s.open();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("%ld\n", static_cast<long>(ru.ru_maxrss));
-  return 0;
+  return static_cast<long>(ru.ru_maxrss);
 #else
-  (void)file;
-  return 1;
+  return -1;
+#endif
+}
+
+// Opens the record store on `file` in this process, run fresh for it, and
+// prints the seconds the open took and the peak memory in KiB; the store's
+// teardown comes after.
+int openFresh(const fs::path& file) {
+  RecordStore s;
+  s.setFileName(file);
+  const double t = seconds([&] { s.open(); });
+  std::printf("%.6f %ld\n", t, peakKib());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Drops `file` from the page cache, so that the next open reads the disk.
+// Only what is written to disk can be dropped: the file is synced first.
+void dropFromCache([[maybe_unused]] const fs::path& file) {
+#if ODK_BENCH_CHILDREN && defined(POSIX_FADV_DONTNEED)
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
 #endif
 }
 
@@ -122,18 +151,32 @@ std::string runChild(const std::vector<std::string>& args) {
 
 struct Result {
   double xmlMb = 0;
-  double openXml = 0, openUtf8 = 0, openBinary = 0;
+  double openXml = 0, openXmlCold = 0, openUtf8 = 0, openBinary = 0;
   double saveXml = 0, saveUtf8 = 0, saveBinary = 0;
   double sortFirst = 0, sortAgain = 0, filterOn = 0, post = 0, remove = 0;
   std::size_t filtered = 0;
   double peakMb = -1;
 };
 
-std::unique_ptr<RecordStore> openStore(const fs::path& file) {
-  auto s = std::make_unique<RecordStore>();
-  s->setFileName(file);
-  s->open();
-  return s;
+// The best of `runs` opens of `file`, each in a fresh process (in this one
+// where there are none), the file dropped from the page cache before each
+// when `cold`; `peakMb` gets the largest peak memory of the runs.
+double openInFreshProcesses(int runs, const fs::path& file, bool cold, double* peakMb = nullptr) {
+  double best = 1e100;
+  for (int i = 0; i < runs; ++i) {
+    if (cold) dropFromCache(file);
+    double t = 0;
+    long peak = -1;
+    const std::string out = runChild({"--open", file.string()});
+    if (out.empty() || std::sscanf(out.c_str(), "%lf %ld", &t, &peak) != 2) {
+      RecordStore s;
+      s.setFileName(file);
+      t = seconds([&] { s.open(); });
+    }
+    best = std::min(best, t);
+    if (peakMb && peak >= 0) *peakMb = std::max(*peakMb, static_cast<double>(peak) * 1024 / 1e6);
+  }
+  return best;
 }
 
 void measure(std::size_t records, const fs::path& dir, Result& r) {
@@ -143,26 +186,21 @@ void measure(std::size_t records, const fs::path& dir, Result& r) {
   const fs::path xml = dir / xmlName(records);
   r.xmlMb = static_cast<double>(fs::file_size(xml)) / 1e6;
 
-  std::unique_ptr<RecordStore> s;
-  r.openXml = bestOf(runs, [&] {
-    s.reset();
-    s = openStore(xml);
-  });
+  r.openXml = openInFreshProcesses(runs, xml, false, &r.peakMb);
+  r.openXmlCold = openInFreshProcesses(runs, xml, true);
+
+  auto s = std::make_unique<RecordStore>();
+  s->setFileName(xml);
+  s->open();
   r.saveXml = bestOf(runs, [&] { s->saveToFile(dir / "save.xml", PacketForm::Xml); });
   r.saveUtf8 = bestOf(runs, [&] { s->saveToFile(dir / "save-utf8.xml", PacketForm::XmlUtf8); });
   r.saveBinary = bestOf(runs, [&] { s->saveToFile(dir / "save.bak", PacketForm::Binary); });
-  s.reset();
-  r.openUtf8 = bestOf(runs, [&] {
-    s.reset();
-    s = openStore(dir / "save-utf8.xml");
-  });
-  s.reset();
-  r.openBinary = bestOf(runs, [&] {
-    s.reset();
-    s = openStore(dir / "save.bak");
-  });
+  r.openUtf8 = openInFreshProcesses(runs, dir / "save-utf8.xml", false);
+  r.openBinary = openInFreshProcesses(runs, dir / "save.bak", false);
 
   r.sortFirst = seconds([&] { s->setIndexFieldNames("Nazev"); });
+  // Natural order, then Nazev once more: its order is kept from the sort
+  // before (no record changed), so this copies it rather than sorting.
   r.sortAgain = seconds([&] {
     s->setIndexFieldNames("");
     s->setIndexFieldNames("Nazev");
@@ -214,14 +252,15 @@ void printTable(const std::vector<std::size_t>& sizes, const std::vector<Result>
   for (std::size_t i = 0; i < sizes.size(); ++i) std::printf("---:|");
   std::printf("\n");
   line("XML file (MB)", [&](const Result& r) { return fmt("%.1f", r.xmlMb); });
-  line("open XML (s)", sec(&Result::openXml));
-  line("open XML in UTF-8 (s)", sec(&Result::openUtf8));
-  line("open binary (s)", sec(&Result::openBinary));
+  line("open XML, file in the page cache (s)", sec(&Result::openXml));
+  line("open XML, file not in the page cache (s)", sec(&Result::openXmlCold));
+  line("open XML in UTF-8, file in the page cache (s)", sec(&Result::openUtf8));
+  line("open binary, file in the page cache (s)", sec(&Result::openBinary));
   line("save XML (s)", sec(&Result::saveXml));
   line("save XML in UTF-8 (s)", sec(&Result::saveUtf8));
   line("save binary (s)", sec(&Result::saveBinary));
   line("first sort by Nazev (s)", sec(&Result::sortFirst));
-  line("natural order, then Nazev again (s)", sec(&Result::sortAgain));
+  line("natural order, then Nazev again from its kept order (s)", sec(&Result::sortAgain));
   line("filter on (s)", sec(&Result::filterOn));
   line("records passing the filter", [&](const Result& r) { return groupDigits(r.filtered); });
   line("Post into the sorted, filtered view (ms)", ms(&Result::post));
@@ -239,7 +278,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.size() == 3 && args[0] == "--generate") return generate(std::stoul(args[1]), args[2]);
-    if (args.size() == 2 && args[0] == "--peak") return peakOpen(args[1]);
+    if (args.size() == 2 && args[0] == "--open") return openFresh(args[1]);
 
     std::vector<std::size_t> sizes;
     fs::path dir;
@@ -261,16 +300,13 @@ int main(int argc, char** argv) {
     if (ownDir) dir = fs::temp_directory_path() / ("odk-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
 
-    // Registers are written and their peaks measured in child processes
-    // first, while this process is still small: a child starts out with its
-    // parent's memory counted.
+    // Registers are written in child processes: this one holds nothing of
+    // them until it opens one.
     std::vector<Result> results(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       const fs::path xml = dir / xmlName(sizes[i]);
       if (!fs::exists(xml) && runChild({"--generate", std::to_string(sizes[i]), xml.string()}).empty())
         generate(sizes[i], xml);
-      const std::string peak = runChild({"--peak", xml.string()});
-      if (!peak.empty()) results[i].peakMb = std::atof(peak.c_str()) * 1024 / 1e6;
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       std::fprintf(stderr, "measuring %zu records...\n", sizes[i]);

@@ -8,7 +8,9 @@
 //
 // Every record has all four fields filled with Czech text; Popis is about
 // 100 characters. Times are wall-clock seconds, the best of three runs; the
-// exports pass a progress callback as the program does.
+// exports pass a progress callback as the program does. The table exports
+// are not synced (the program does not sync them), so their times are to
+// the page cache, not to the disk.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -273,6 +273,7 @@ void removeQuietly(const std::filesystem::path& path) {
 // directory still has the new content in place, so this never fails.
 void syncDirectory([[maybe_unused]] const std::filesystem::path& dir) {
 #ifndef _WIN32
+  if (enterStep(Step::SyncDirectory) != 0) return;
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   lowSync(fd);

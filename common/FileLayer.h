@@ -175,8 +175,11 @@ int removeLeftoverTemporaries(const std::filesystem::path& dir);
 
 // --- fault injection (tests) ---------------------------------------------------
 // The steps of AtomicWriter. Create: making the temporary file, and opening
-// the target when it is written in place.
-enum class Step { Create, Write, Flush, Sync, Rename };
+// the target when it is written in place. SyncDirectory: syncing the
+// directory after the rename, where the system has it; the new content is in
+// place by then, so a fault there fails nothing, as a directory that cannot
+// be synced does.
+enum class Step { Create, Write, Flush, Sync, Rename, SyncDirectory };
 struct Fault {
   Step step;
   int occurrence = 1;  // the n-th time the step runs after injectFault

@@ -11,7 +11,82 @@
 #include <sstream>
 #include <vector>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
 namespace fs = std::filesystem;
+
+#ifdef __linux__
+// The system's write, fsync and rename, replaced in this test program by
+// versions that pass every call on and, while a test records, note the calls
+// on the files of its directory: what the disk was really asked to do, which
+// the file layer's own steps cannot tell.
+namespace {
+
+struct SystemCalls {
+  fs::path dir;
+  std::vector<std::string> log;  // "write temporary", "fsync directory", ...
+  int failSyncOfTemporary = 0;   // an errno the temporary file's fsync fails with
+
+  // "directory", "temporary" (a name of the layer's pattern), or the file's name;
+  // empty for a file elsewhere.
+  std::string nameOf(const fs::path& path) const {
+    if (path == dir) return "directory";
+    if (path.parent_path() != dir) return {};
+    return files::isTemporaryName(path) ? "temporary" : path.filename().string();
+  }
+  std::string nameOf(int fd) const {
+    std::error_code ec;
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::string() : nameOf(path);
+  }
+  void note(const std::string& call) {
+    if (log.empty() || log.back() != call) log.push_back(call);  // writes in a row as one
+  }
+};
+SystemCalls* recording = nullptr;
+
+template <class F>
+F* next(const char* name) {
+  return reinterpret_cast<F*>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* bytes, size_t size) {
+  static auto* const real = next<ssize_t(int, const void*, size_t)>("write");
+  if (recording)
+    if (const std::string name = recording->nameOf(fd); !name.empty()) recording->note("write " + name);
+  return real(fd, bytes, size);
+}
+
+int fsync(int fd) {
+  static auto* const real = next<int(int)>("fsync");
+  if (recording) {
+    const std::string name = recording->nameOf(fd);
+    if (!name.empty()) recording->note("fsync " + name);
+    if (name == "temporary" && recording->failSyncOfTemporary) {
+      errno = recording->failSyncOfTemporary;
+      return -1;
+    }
+  }
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto* const real = next<int(const char*, const char*)>("rename");
+  if (recording) {
+    const std::string a = recording->nameOf(fs::path(from)), b = recording->nameOf(fs::path(to));
+    if (!a.empty() || !b.empty()) recording->note("rename " + a + " " + b);
+  }
+  return real(from, to);
+}
+
+}  // extern "C"
+#endif
 
 namespace {
 
@@ -64,6 +139,7 @@ class FileLayerTest : public ::testing::Test {
     std::random_device random;
     do dir_ = fs::temp_directory_path() / ("odk-files-" + std::to_string(random()));
     while (!fs::create_directory(dir_));
+    dir_ = fs::canonical(dir_);  // as the system names the files open in it
     target_ = dir_ / "Odkaznik.xml";
   }
   void TearDown() override {
@@ -137,11 +213,16 @@ TEST_F(FileLayerTest, AFailedStepLeavesTheOldTargetWhole) {
     files::Step step;
     int occurrence;
     int error;
+    const char* reason;  // the system's text for `error`
   };
   const Case cases[] = {
-      {files::Step::Create, 1, EROFS},  {files::Step::Write, 1, ENOSPC}, {files::Step::Write, 2, EIO},
-      {files::Step::Write, 3, EFBIG},   {files::Step::Flush, 1, ENOSPC}, {files::Step::Sync, 1, EIO},
-      {files::Step::Rename, 1, EXDEV},
+      {files::Step::Create, 1, EROFS, "Read-only file system"},
+      {files::Step::Write, 1, ENOSPC, "No space left on device"},
+      {files::Step::Write, 2, EIO, "Input/output error"},
+      {files::Step::Write, 3, EFBIG, "File too large"},
+      {files::Step::Flush, 1, ENOSPC, "No space left on device"},
+      {files::Step::Sync, 1, EIO, "Input/output error"},
+      {files::Step::Rename, 1, EXDEV, "Invalid cross-device link"},
   };
   const std::string old = noise(5000, 5);
   // Two low-level writes when the buffer overflows, a third at the commit.
@@ -162,8 +243,7 @@ TEST_F(FileLayerTest, AFailedStepLeavesTheOldTargetWhole) {
       writer.commit();
       ADD_FAILURE() << "the write went through";
     } catch (const files::FileError& e) {
-      EXPECT_EQ(e.what(), files::cannotCreate(target_, c.error));
-      EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + target_.string() + "\". "), std::string::npos);
+      EXPECT_EQ(e.what(), "Cannot create file \"" + target_.string() + "\". " + c.reason);
     }
     EXPECT_EQ(slurp(target_), old);
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
@@ -181,10 +261,8 @@ TEST_F(FileLayerTest, AnInterruptedWriteIsRepeated) {
 
 TEST_F(FileLayerTest, UntilTheRenameTheOldTargetStaysAndTheNewBytesAreInTheTemporary) {
   put(target_, "old");
-  std::vector<files::Step> seen;
   std::string targetAtRename, temporaryAtRename;
   files::setStepObserver([&](files::Step step) {
-    seen.push_back(step);
     if (step != files::Step::Rename) return;
     targetAtRename = slurp(target_);
     for (const auto& entry : fs::directory_iterator(dir_))
@@ -193,11 +271,57 @@ TEST_F(FileLayerTest, UntilTheRenameTheOldTargetStaysAndTheNewBytesAreInTheTempo
   files::writeFileAtomically(target_, "new");
   EXPECT_EQ(targetAtRename, "old");
   EXPECT_EQ(temporaryAtRename, "new");
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), files::Step::Create);
-  EXPECT_EQ(seen.back(), files::Step::Rename);
   EXPECT_EQ(slurp(target_), "new");
 }
+
+#ifdef __linux__
+// What makes a save durable, in this order: the new bytes written to the
+// temporary file and synced, the temporary renamed over the target, the
+// directory synced so that the rename too survives a power cut. A sync that
+// fails fails the save with its error, before the old file is touched. The
+// layer's steps and the system calls it makes are recorded side by side.
+TEST_F(FileLayerTest, ASaveWritesSyncsRenamesAndSyncsTheDirectoryInThatOrder) {
+  const char* const stepNames[] = {"Create", "Write", "Flush", "Sync", "Rename", "SyncDirectory"};
+  struct Case {
+    int syncError;  // what the temporary file's fsync fails with
+    std::vector<std::string> log;
+    const char* error;
+    const char* after;
+  };
+  const Case cases[] = {
+      {0,
+       {"step Create", "step Flush", "step Write", "write temporary", "step Sync", "fsync temporary", "step Rename",
+        "rename temporary Odkaznik.xml", "step SyncDirectory", "fsync directory"},
+       "",
+       "new"},
+      {EIO,
+       {"step Create", "step Flush", "step Write", "write temporary", "step Sync", "fsync temporary"},
+       "Input/output error",
+       "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.syncError);
+    put(target_, "old");
+    SystemCalls calls;
+    calls.dir = dir_;
+    calls.failSyncOfTemporary = c.syncError;
+    files::setStepObserver([&](files::Step step) { calls.note(std::string("step ") + stepNames[int(step)]); });
+    recording = &calls;
+    std::string error;
+    try {
+      files::writeFileAtomically(target_, "new");
+    } catch (const files::FileError& e) {
+      error = e.what();
+    }
+    recording = nullptr;
+    files::setStepObserver({});
+    EXPECT_EQ(calls.log, c.log);
+    EXPECT_EQ(error, *c.error ? "Cannot create file \"" + target_.string() + "\". " + c.error : "");
+    EXPECT_EQ(slurp(target_), c.after);
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"Odkaznik.xml"});
+  }
+}
+#endif
 
 TEST_F(FileLayerTest, TargetsThatCannotBeWrittenFailNamingTheTarget) {
   const fs::path directory = dir_ / "Odkaznik.ini";
@@ -205,16 +329,16 @@ TEST_F(FileLayerTest, TargetsThatCannotBeWrittenFailNamingTheTarget) {
   const fs::path inMissingDirectory = dir_ / "missing" / "Odkaznik.xml";
   struct Case {
     fs::path target;
-    int error;
+    const char* reason;
   };
-  const Case cases[] = {{directory, EISDIR}, {inMissingDirectory, ENOENT}};
+  const Case cases[] = {{directory, "Is a directory"}, {inMissingDirectory, "No such file or directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target.string());
     try {
       files::writeFileAtomically(c.target, "x");
       ADD_FAILURE() << "the write went through";
     } catch (const files::FileError& e) {
-      EXPECT_EQ(e.what(), files::cannotCreate(c.target, c.error));
+      EXPECT_EQ(e.what(), "Cannot create file \"" + c.target.string() + "\". " + c.reason);
     }
   }
   EXPECT_TRUE(fs::is_directory(directory));
@@ -282,7 +406,7 @@ TEST_F(FileLayerTest, ADirectoryThatRefusesNewFilesGetsTheTargetWrittenInPlace) 
     files::writeFileAtomically(target_, "new");
     ADD_FAILURE() << "the write went through";
   } catch (const files::FileError& e) {
-    EXPECT_EQ(e.what(), files::cannotCreate(target_, EACCES));
+    EXPECT_EQ(e.what(), "Cannot create file \"" + target_.string() + "\". Permission denied");
   }
   EXPECT_EQ(slurp(target_), shorter);
 }
@@ -335,7 +459,7 @@ TEST_F(FileLayerTest, ReadWholeFileGivesEveryByteOrNamesTheFile) {
     ADD_FAILURE() << "a missing file was read";
   } catch (const files::FileError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + missing.string() + "\". " + files::systemReason(ENOENT));
+              "Cannot open file \"" + missing.string() + "\". No such file or directory");
   }
 }
 

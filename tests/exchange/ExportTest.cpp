@@ -43,18 +43,29 @@ const std::string kHtmlHead =
     "  </tr>\r\n";
 const std::string kHtmlTail = "</table>\r\n</body>\r\n</html>\r\n";
 
+// The worksheet's records as the format documents them: a 16-bit record
+// type, the 16-bit length of the data that follows, then the data; every
+// number little-endian.
+std::string word(std::size_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+// LABEL (0204): row, column, format index 0, the text's length, its bytes.
 std::string cell(int col, int row, std::string_view text) {
-  std::string out = {'\x04', '\x02', static_cast<char>(8 + text.size()), '\0', static_cast<char>(row & 0xFF),
-                     static_cast<char>(row >> 8), static_cast<char>(col), '\0', '\0', '\0',
-                     static_cast<char>(text.size()), '\0'};
-  return out + std::string(text);
+  return word(0x0204) + word(8 + text.size()) + word(static_cast<std::size_t>(row)) +
+         word(static_cast<std::size_t>(col)) + word(0) + word(text.size()) + std::string(text);
 }
-// The start record, then the code page record: 1250.
-const std::string kXlsStart("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00"
-                            "\x42\x00\x02\x00\xE2\x04",
+// BOF (0809, 8 bytes: version 0000, worksheet 0010, 0000, 0000), then
+// CODEPAGE (0042, 2 bytes: 1250), which the program adds so that a reader
+// takes the labels as Windows-1250.
+const std::string kXlsStart("\x09\x08" "\x08\x00" "\x00\x00" "\x10\x00" "\x00\x00" "\x00\x00"
+                            "\x42\x00" "\x02\x00" "\xE2\x04",
                             18);
-const std::string kXlsEnd("\x0A\x00\x00\x00", 4);
-const std::string kXlsHeader = cell(0, 0, "Nazev") + cell(1, 0, "Http") + cell(2, 0, "Kod") + cell(3, 0, "Popis");
+// EOF (000A, no data).
+const std::string kXlsEnd("\x0A\x00" "\x00\x00", 4);
+// The header row: the field names as labels in row 0.
+const std::string kXlsHeader("\x04\x02" "\x0D\x00" "\x00\x00" "\x00\x00" "\x00\x00" "\x05\x00" "Nazev"
+                             "\x04\x02" "\x0C\x00" "\x00\x00" "\x01\x00" "\x00\x00" "\x04\x00" "Http"
+                             "\x04\x02" "\x0B\x00" "\x00\x00" "\x02\x00" "\x00\x00" "\x03\x00" "Kod"
+                             "\x04\x02" "\x0D\x00" "\x00\x00" "\x03\x00" "\x00\x00" "\x05\x00" "Popis",
+                             4 * 12 + 17);
 
 class ExportTest : public ::testing::Test {
  protected:

@@ -145,13 +145,25 @@ TEST_F(ImportTest, ByteOrderMarkStaysInTheFirstValueAndLongValuesAreCut) {
 
 TEST_F(ImportTest, BadInputNeverTouchesExistingRecords) {
   add({"stary", "http://a/", "K", "P"});
+  // Every byte value but NUL for 255 bytes, with a CR and an LF among them,
+  // then a NUL, which ends the text, and more of the same after it.
   std::string junk;
-  for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
-  for (const std::string& bytes : {junk, std::string(100000, 'x'), std::string("a;b\0c;d\r\ne;f", 12),
-                                   std::string(1, '\0'), std::string()}) {
+  for (int i = 1; i <= 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
+  const struct {
+    std::string bytes;
+    int added;
+  } cases[] = {
+      {junk, 3},
+      {std::string(100000, 'x'), 1},
+      {std::string("a;b\0c;d\r\ne;f", 12), 1},
+      {std::string(1, '\0'), 0},
+      {std::string(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
     const int pred = s.recordCount();
-    vymena::ImportZCSV(s, file(bytes));
-    EXPECT_GE(s.recordCount(), pred);
+    vymena::ImportZCSV(s, file(c.bytes));
+    EXPECT_EQ(s.recordCount(), pred + c.added);
     s.first();
     EXPECT_EQ(s.text("nazev"), "stary");
     EXPECT_EQ(s.text("popis"), "P");

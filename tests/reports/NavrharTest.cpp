@@ -131,12 +131,13 @@ TEST_F(NavrharTest, EnterOnAFocusedButtonPressesThatButtonNotSave) {
 }
 
 TEST_F(NavrharTest, SaveAsANewFileInSesAndRefusals) {
+  const std::string mala = files::readWholeFile(dir / "Ses" / "mala.ses");
   {
     TNavrharSestav d(sestava);
     d.Sloupce->item(0, 2)->setText("nic");
     EXPECT_THROW(d.Tl_UlozitClick(), sestavy::ChybaSablony);  // the width is refused: nothing saved
   }
-  EXPECT_EQ(NactiSablonu(dir / "Ses" / "mala.ses").nazev, QStringLiteral("Malá sestava"));
+  EXPECT_EQ(files::readWholeFile(dir / "Ses" / "mala.ses"), mala);
   {
     TNavrharSestav d(sestava);
     d.Ed_Titulek->setText(QStringLiteral("Titulek kopie"));
@@ -162,13 +163,23 @@ TEST_F(NavrharTest, SaveAsANewFileInSesAndRefusals) {
   EXPECT_EQ(sestava.Soubor(), dir / "Ses" / "mala.ses");
   EXPECT_EQ(sestava.Nazev(), QStringLiteral("Malá sestava"));
   EXPECT_EQ(sestava.sablona().pasma[0].objekty[0].text, QStringLiteral("Titulek sestavy"));
-  // An existing file is overwritten only after Yes.
+  // An existing file is overwritten only after Yes: No writes nothing and
+  // asks nothing more.
   TNavrharSestav d(sestava);
-  d.Ed_Nazev->setText(QStringLiteral("Přepsáno"));
-  person.inputAnswers = {QStringLiteral("mala.ses")};
+  person.messages.clear();
+  person.inputs.clear();
+  person.inputAnswers = {QStringLiteral("mala.ses"), QStringLiteral("Přepsáno")};
   person.answers = {QMessageBox::No};
   d.Tl_UlozitJakoClick();
-  EXPECT_EQ(NactiSablonu(dir / "Ses" / "mala.ses").nazev, QStringLiteral("Malá sestava"));
+  EXPECT_EQ(person.texts(), QStringList{QStringLiteral("Soubor mala.ses již existuje. Chcete jej přepsat?")});
+  EXPECT_EQ(person.inputs.size(), 1u);
+  EXPECT_FALSE(d.Ulozeno());
+  EXPECT_EQ(files::readWholeFile(dir / "Ses" / "mala.ses"), mala);
+  person.inputAnswers = {QStringLiteral("mala.ses"), QStringLiteral("Přepsáno")};
+  person.answers = {QMessageBox::Yes};
+  d.Tl_UlozitJakoClick();
+  EXPECT_TRUE(d.Ulozeno());
+  EXPECT_EQ(NactiSablonu(dir / "Ses" / "mala.ses").nazev, QStringLiteral("Přepsáno"));
 }
 
 TEST_F(NavrharTest, PreviewNavigationZoomFindAndExport) {

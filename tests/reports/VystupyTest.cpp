@@ -1,5 +1,6 @@
 // Exports of a prepared report, and the preview running them.
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -7,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -94,6 +96,51 @@ TEST_F(VystupyTest, HtmlSpreadsheetAndRtfHoldTheTexts) {
   size_t stran = 0;
   for (size_t i = rtf.find("\\page"); i != std::string::npos; i = rtf.find("\\page", i + 1)) ++stran;
   EXPECT_EQ(stran, 2u);
+}
+
+// A record of markup and quoting characters, and a character the code page
+// lacks in the template's text beside it, through every output that has to
+// escape: each gets its exact escaped form, and the spreadsheet XML parses
+// back to the very texts.
+TEST(VystupyZnaky, HostileTextEscapedInEveryMarkup) {
+  const QString nazev = QStringLiteral("A&B <i>{x}\\ \"q\" ř \u2194"), adresa = QStringLiteral("http://a.cz/?a=1&b=2");
+  store::RecordStore data;
+  pomoc::napln(data, {{"A&B <i>{x}\\ \"q\" ř", "http://a.cz/?a=1&b=2"}});
+  Sablona sablona = pomoc::malaSablona();
+  sablona.pasmo(DruhPasma::Data)->objekty[0].text = QStringLiteral("[SestavaData1.\"Nazev\"] \u2194");
+  const PripravenaSestava s = Priprav(sablona, data);
+  QTemporaryDir tmp;
+  const fs::path dir{tmp.path().toStdString()};
+  VystupHTML(s, dir / "a.html");
+  VystupXML(s, dir / "a.xml");
+  VystupRTF(s, dir / "a.rtf");
+  VystupCSV(s, dir / "a.csv");
+  const struct {
+    const char* soubor;
+    std::string ocekavany;
+  } pripady[] = {
+      {"a.html", ">A&amp;B &lt;i&gt;{x}\\ &quot;q&quot; \xF8 &#8596;</div>"},
+      {"a.html", ">http://a.cz/?a=1&amp;b=2</div>"},
+      {"a.xml", "<Row><Cell><Data ss:Type=\"String\">A&amp;B &lt;i&gt;{x}\\ &quot;q&quot; \xF8 &#8596;</Data></Cell>"
+                "<Cell><Data ss:Type=\"String\">http://a.cz/?a=1&amp;b=2</Data></Cell></Row>\r\n"},
+      {"a.rtf", " A&B <i>\\{x\\}\\\\ \"q\" \\'f8 \\u8596?}\\cell"},
+      {"a.rtf", " http://a.cz/?a=1&b=2}\\cell"},
+      {"a.csv", "\"A&B <i>{x}\\ \"\"q\"\" \xF8 ?\";http://a.cz/?a=1&b=2\r\n"},
+  };
+  for (const auto& p : pripady)
+    EXPECT_NE(files::readWholeFile(dir / p.soubor).find(p.ocekavany), std::string::npos)
+        << p.soubor << ": " << p.ocekavany << "\n" << files::readWholeFile(dir / p.soubor);
+
+  QFile xml(QString::fromStdString((dir / "a.xml").string()));
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  QXmlStreamReader cteni(&xml);
+  QStringList texty;
+  while (!cteni.atEnd())
+    if (cteni.readNext() == QXmlStreamReader::StartElement && cteni.name() == QLatin1String("Data"))
+      texty << cteni.readElementText();
+  EXPECT_FALSE(cteni.hasError()) << cteni.errorString().toStdString();
+  EXPECT_TRUE(texty.contains(nazev)) << texty.join('|').toStdString();
+  EXPECT_TRUE(texty.contains(adresa));
 }
 
 // RTF texts: the code page's letters as \'xx, the rest (a template's text

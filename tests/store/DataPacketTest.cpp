@@ -112,6 +112,42 @@ TEST_F(DataPacketWrite, ExampleComesOutByteForByteInBothXmlForms) {
   }
 }
 
+// Each character the writer escapes, to its exact text in both XML forms;
+// a reader folds raw tabs and line breaks in an attribute into spaces, so
+// they must go as references. Every other byte goes as it is, in the UTF-8
+// form as its character.
+TEST(DataPacketEscapes, EachEscapedCharacterByteForByteInBothXmlForms) {
+  const struct {
+    std::string value;
+    const char* xml;
+    const char* utf8;
+  } cases[] = {
+      {"<", "&lt;", "&lt;"},
+      {">", "&gt;", "&gt;"},
+      {"&", "&amp;", "&amp;"},
+      {"'", "&apos;", "&apos;"},
+      {"\"", "&quot;", "&quot;"},
+      {"\r", "&#013;", "&#013;"},
+      {"\n", "&#010;", "&#010;"},
+      {"\t", "&#009;", "&#009;"},
+      {"\\", "&#092;", "&#092;"},
+      {"a\tb\r\nc", "a&#009;b&#013;&#010;c", "a&#009;b&#013;&#010;c"},
+      {"\x01 ;=/?\x7F", "\x01 ;=/?\x7F", "\x01 ;=/?\x7F"},
+      {"\xED\x8A\x80", "\xED\x8A\x80", "\xC3\xAD\xC5\xA0\xE2\x82\xAC"},  // í Š €
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.value));
+    const RecordTable table = tableOf(addressFieldDefs(), {{c.value, std::nullopt, std::nullopt, std::nullopt}});
+    for (const auto& [form, expected] : {std::pair{PacketForm::Xml, c.xml}, std::pair{PacketForm::XmlUtf8, c.utf8}}) {
+      const std::string bytes = packetBytes(table, form);
+      const std::string start = "<ROW Nazev=\"", end = "\"/></ROWDATA>";
+      const std::size_t from = bytes.find(start) + start.size(), to = bytes.rfind(end);
+      ASSERT_LT(from, bytes.size());
+      EXPECT_EQ(bytes.substr(from, to - from), expected) << static_cast<int>(form);
+    }
+  }
+}
+
 TEST_F(DataPacketWrite, EmptyStoreIsTheExampleWithoutRows) {
   const RecordTable table(addressFieldDefs());
   for (const auto& c : kXmlForms) {

@@ -20,6 +20,20 @@ std::string text(const store::RecordTable& t, store::RecId id, int f) {
   return v ? std::string(*v) : std::string("<none>");
 }
 
+// What a table holds, on one line: its fields with their widths, then each
+// row's values, "-" where there are no fields, e.g. "Nazev 80, Kod 20 | a, <none>".
+std::string contents(const store::RecordTable& t) {
+  std::string out;
+  for (const store::FieldDef& d : t.defs()) out += (out.empty() ? "" : ", ") + d.name + " " + std::to_string(d.width);
+  if (out.empty()) out = "-";
+  t.forEachLive([&](store::RecId id) {
+    out += " | ";
+    for (int f = 0; f < t.fieldCount(); ++f) out += (f ? ", " : "") + text(t, id, f);
+    if (t.fieldCount() == 0) out += "-";
+  });
+  return out;
+}
+
 TEST(HostileInput, HugeValueIsCutToItsWidth) {
   const std::string packet = kHead + "<ROW Nazev=\"" + std::string(10u << 20, 'x') + "\" Kod=\"A\"/>" + kTail;
   const store::RecordTable t = store::parsePacket(packet);
@@ -52,41 +66,43 @@ TEST(HostileInput, DefinitionsThatDisagreeWithTheRows) {
   struct Case {
     const char* name;
     std::string packet;
-    bool opens;
+    const char* read;  // what the table holds; nullptr: refused
   };
   const Case cases[] = {
-      {"rows name fields nobody defined", kHead + "<ROW Http=\"x\" Popis=\"y\"/>" + kTail, true},
+      {"rows name fields nobody defined", kHead + "<ROW Http=\"x\" Popis=\"y\"/>" + kTail,
+       "Nazev 80, Kod 20 | <none>, <none>"},
       {"no field definitions at all",
        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS></FIELDS><PARAMS/></METADATA>"
        "<ROWDATA><ROW Nazev=\"a\"/></ROWDATA></DATAPACKET>",
-       true},
+       "- | -"},
       {"width missing",
        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nazev\" "
        "fieldtype=\"string\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>",
-       false},
+       nullptr},
       {"width absurd",
        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nazev\" "
        "fieldtype=\"string\" WIDTH=\"99999999999999999999\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA>"
        "</DATAPACKET>",
-       false},
+       nullptr},
       {"a field defined twice",
        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
        "<FIELD attrname=\"Nazev\" fieldtype=\"string\" WIDTH=\"5\"/><FIELD attrname=\"Nazev\" fieldtype=\"string\" "
        "WIDTH=\"9\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Nazev=\"abcdefghijk\"/></ROWDATA></DATAPACKET>",
-       true},
+       "Nazev 5, Nazev 9 | abcde, <none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
       const store::RecordTable t = store::parsePacket(c.packet);
-      EXPECT_TRUE(c.opens);
+      ASSERT_NE(c.read, nullptr) << contents(t);
+      EXPECT_EQ(contents(t), c.read);
       // Whatever opened is written and read back the same.
       for (auto form : {store::PacketForm::Xml, store::PacketForm::Binary}) {
         const std::string bytes = store::packetBytes(t, form);
         EXPECT_EQ(store::packetBytes(store::parsePacket(bytes), form), bytes);
       }
     } catch (const store::StoreError& e) {
-      EXPECT_FALSE(c.opens) << e.what();
+      EXPECT_EQ(c.read, nullptr) << e.what();
       EXPECT_GT(std::string(e.what()).size(), 10u);
     }
   }

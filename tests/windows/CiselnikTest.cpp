@@ -117,8 +117,11 @@ TEST_F(Ciselnik, AFailedWriteNamesTheFileAndKeepsThePreviousOne) {
   const struct {
     files::Step krok;
     int chyba;
-  } pripady[] = {{files::Step::Create, EACCES}, {files::Step::Write, ENOSPC}, {files::Step::Sync, EIO},
-                 {files::Step::Rename, EROFS}};
+    const char* duvod;  // the system's text for `chyba`
+  } pripady[] = {{files::Step::Create, EACCES, "Permission denied"},
+                 {files::Step::Write, ENOSPC, "No space left on device"},
+                 {files::Step::Sync, EIO, "Input/output error"},
+                 {files::Step::Rename, EROFS, "Read-only file system"}};
   for (const auto& p : pripady) {
     SCOPED_TRACE(static_cast<int>(p.krok));
     writeFile(seznam, "stary\r\nseznam\r\n");
@@ -132,7 +135,8 @@ TEST_F(Ciselnik, AFailedWriteNamesTheFileAndKeepsThePreviousOne) {
     d.Tl_Ok->click();
     files::clearFaults();
     ASSERT_EQ(person.messages.size(), 1u);
-    EXPECT_EQ(person.messages[0].text.toStdString(), files::cannotCreate(seznam, p.chyba) + ".");
+    EXPECT_EQ(person.messages[0].text.toStdString(),
+              "Cannot create file \"" + seznam.string() + "\". " + p.duvod + ".");
     EXPECT_EQ(person.messages[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.Memo1->toPlainText(), "novy");
@@ -146,7 +150,7 @@ TEST_F(Ciselnik, AFailedWriteNamesTheFileAndKeepsThePreviousOne) {
   person.messages.clear();
   d.Tl_Ok->click();
   ASSERT_EQ(person.messages.size(), 1u);
-  EXPECT_EQ(person.messages[0].text.toStdString(), files::cannotCreate(seznam, EISDIR) + ".");
+  EXPECT_EQ(person.messages[0].text.toStdString(), "Cannot create file \"" + seznam.string() + "\". Is a directory.");
   EXPECT_TRUE(std::filesystem::is_directory(seznam));
   EXPECT_EQ(h.ClientDataSet1.recordCount(), 2);
 }

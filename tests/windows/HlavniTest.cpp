@@ -115,6 +115,35 @@ TEST_F(HlavniTest, ChangeThenCloseRewritesTheDatabase) {
   EXPECT_EQ(readFile(dir / "Odkaznik.xml"), before);
 }
 
+// A run that ends without the window being closed (the session ends, say)
+// still keeps a changed register, and leaves an unchanged one alone.
+TEST_F(HlavniTest, WindowDestroyedWithoutClosingSavesAChangedRegister) {
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed);
+    writeRegister(1);
+    const std::string before = readFile(dir / "Odkaznik.xml");
+    const ino_t inodeBefore = inode(dir / "Odkaznik.xml");
+    {
+      auto w = start();
+      if (changed) {
+        w->ClientDataSet1.append();
+        w->ClientDataSet1.setText("nazev", "Nov\xFD");
+        w->ClientDataSet1.post();
+      }
+    }
+    store::RecordStore s;
+    s.setFileName(dir / "Odkaznik.xml");
+    s.open();
+    ASSERT_EQ(s.recordCount(), changed ? 2 : 1);
+    s.last();
+    EXPECT_EQ(s.text("nazev"), changed ? "Nov\xFD" : "Z\xE1znam 1");
+    if (!changed) {
+      EXPECT_EQ(inode(dir / "Odkaznik.xml"), inodeBefore);
+      EXPECT_EQ(readFile(dir / "Odkaznik.xml"), before);
+    }
+  }
+}
+
 TEST_F(HlavniTest, DeletedDatabaseIsWrittenAgainAtClose) {
   writeRegister(1);
   auto w = start();

@@ -239,9 +239,11 @@ TEST_F(PlochaTest, HelpOpensTheHelpFileOrElseItsPages) {
     person.messages.clear();
     person.urlAnswers = p.odpovedi;
     ASSERT_TRUE(THlavni::Spust(w->Akce_Napoveda));
-    std::vector<QUrl> ocekavano;
-    for (Co c : p.otevreno) ocekavano.push_back(QUrl::fromLocalFile(path(c == Soubor ? soubor : stranky)));
-    EXPECT_EQ(person.urls, ocekavano);
+    // Each address a local file's: no host, the file's whole path.
+    QStringList otevreno, ocekavano;
+    for (const QUrl& u : person.urls) otevreno << u.scheme() + u'|' + u.host() + u'|' + u.path();
+    for (Co c : p.otevreno) ocekavano << QStringLiteral("file||") + path(c == Soubor ? soubor : stranky);
+    EXPECT_EQ(otevreno, ocekavano);
     EXPECT_TRUE(person.urlAnswers.empty());
     if (p.chyba)
       EXPECT_EQ(person.texts(), QStringList{"Chyba při spuštění nápovědy - soubor \"" +

@@ -2,10 +2,14 @@
 #include <QAction>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "DataPacket.h"
 #include "FakeInteraction.h"
@@ -76,9 +80,20 @@ TEST_F(VymenaTest, SaveDialogKeepsTheTypeChosenLast) {
   EXPECT_TRUE(person.messages.empty());
 }
 
+// The packet types write the whole register in natural order, whatever the
+// grid shows (here two records, sorted and filtered), and leave the view as
+// it was.
 TEST_F(VymenaTest, PacketTypesShareXmlAndTheNumberDecides) {
-  auto w = start(1);
-  w->ClientDataSet1.setFiltered(true);  // the packets hold every record whatever the view
+  auto w = start(3);
+  auto& s = w->ClientDataSet1;
+  s.append();
+  s.setText("nazev", "Adam");
+  s.setText("http", "http://www.example.cz/13");
+  s.post();
+  w->StavPohledu.Filtruj(1, "3");  // Záznam 3 and Adam
+  w->StavPohledu.Setrid(0);        // Adam first
+  ASSERT_EQ(s.recordCount(), 2);
+  s.last();
   person.fileAnswers = {{path(dir / "a"), 1}, {path(dir / "b.XML"), 2}, {path(dir / "c.xml"), 4}};
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(THlavni::Spust(w->Akce_ExportDat));
   const std::string a = readFile(dir / "a.xml"), b = readFile(dir / "b.XML"), c = readFile(dir / "c.cds");
@@ -88,6 +103,15 @@ TEST_F(VymenaTest, PacketTypesShareXmlAndTheNumberDecides) {
   EXPECT_NE(b.find("Nazev=\"Z\xC3\xA1znam 1\""), std::string::npos);
   EXPECT_EQ(c.substr(0, 4), std::string(store::kBinarySignature, 4));
   EXPECT_FALSE(fs::exists(dir / "c.xml"));
+  for (const std::string* packet : {&a, &b, &c}) {
+    const store::RecordTable t = store::parsePacket(*packet);
+    std::vector<std::string> names;
+    t.forEachLive([&](store::RecId id) { names.emplace_back(t.value(id, 0).value_or("-")); });
+    EXPECT_EQ(names, (std::vector<std::string>{"Z\xE1znam 1", "Z\xE1znam 2", "Z\xE1znam 3", "Adam"}));
+  }
+  EXPECT_EQ(s.recordCount(), 2);
+  EXPECT_EQ(s.recNo(), 2);
+  EXPECT_EQ(s.text("nazev"), "Z\xE1znam 3");
 }
 
 TEST_F(VymenaTest, OverwriteQuestion) {
@@ -144,15 +168,20 @@ TEST_F(VymenaTest, ExportFaultsNameTheFileAndKeepTheRegister) {
     const char* jmeno;
     files::Step krok;  // injected when `vlozena` is set
     bool vlozena;
-    int chyba;          // the errno the message gives
-    bool priZapisu;     // "Unable to write to ..." rather than "Cannot create file ..."
+    int chyba;         // the errno injected
+    const char* text;  // the message, with the full stop the message box adds
   } pripady[] = {
-      {2, "a.xml", files::Step::Create, true, EACCES, false}, {2, "a.xml", files::Step::Write, true, ENOSPC, false},
-      {3, "b.xml", files::Step::Flush, true, ENOSPC, false},  {3, "b.xml", files::Step::Sync, true, EIO, false},
-      {5, "c.cds", files::Step::Rename, true, EROFS, false},  {5, "c.cds", files::Step::Write, true, EFBIG, false},
-      {2, "slozka.xml", {}, false, EISDIR, false},            {6, "slozka.csv", {}, false, EISDIR, false},
-      {1, "plny.html", {}, false, ENOSPC, true},              {4, "plny.xls", {}, false, ENOSPC, true},
-      {6, "plny.csv", {}, false, ENOSPC, true},
+      {2, "a.xml", files::Step::Create, true, EACCES, "Cannot create file \"%1\". Permission denied."},
+      {2, "a.xml", files::Step::Write, true, ENOSPC, "Cannot create file \"%1\". No space left on device."},
+      {3, "b.xml", files::Step::Flush, true, ENOSPC, "Cannot create file \"%1\". No space left on device."},
+      {3, "b.xml", files::Step::Sync, true, EIO, "Cannot create file \"%1\". Input/output error."},
+      {5, "c.cds", files::Step::Rename, true, EROFS, "Cannot create file \"%1\". Read-only file system."},
+      {5, "c.cds", files::Step::Write, true, EFBIG, "Cannot create file \"%1\". File too large."},
+      {2, "slozka.xml", {}, false, 0, "Cannot create file \"%1\". Is a directory."},
+      {6, "slozka.csv", {}, false, 0, "Cannot create file \"%1\". Is a directory."},
+      {1, "plny.html", {}, false, 0, "Unable to write to \"%1\". No space left on device."},
+      {4, "plny.xls", {}, false, 0, "Unable to write to \"%1\". No space left on device."},
+      {6, "plny.csv", {}, false, 0, "Unable to write to \"%1\". No space left on device."},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(std::string(p.jmeno) + " step " + std::to_string(static_cast<int>(p.krok)));
@@ -169,11 +198,10 @@ TEST_F(VymenaTest, ExportFaultsNameTheFileAndKeepTheRegister) {
 
     ASSERT_EQ(person.messages.size(), 2u);  // the question, then the error
     EXPECT_EQ(person.messages[1].icon, QMessageBox::Critical);
-    const std::string text = p.priZapisu
-                                 ? "Unable to write to \"" + cil.string() + "\". " + files::systemReason(p.chyba)
-                                 : files::cannotCreate(cil, p.chyba);
-    EXPECT_EQ(person.messages[1].text.toStdString(), text + ".");  // the message box ends the sentence
-    if (p.vlozena) EXPECT_EQ(readFile(cil), "predchozi");
+    EXPECT_EQ(person.messages[1].text, QString::fromUtf8(p.text).arg(path(cil)));
+    if (p.vlozena) {
+      EXPECT_EQ(readFile(cil), "predchozi");
+    }
     EXPECT_EQ(s.recordCount(), 3);
     EXPECT_EQ(s.recNo(), 2);
     EXPECT_EQ(s.text("kod"), "ZMENA");
@@ -183,6 +211,64 @@ TEST_F(VymenaTest, ExportFaultsNameTheFileAndKeepTheRegister) {
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_FALSE(files::isTemporaryName(e.path())) << e.path();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+#ifndef _WIN32  // a limit on the size of files is a POSIX matter
+// Files of this process may grow to `bytes` and no further while it lives: a
+// write beyond fails with EFBIG once the bytes below the limit are in the
+// file, as a disk that fills up fails midway.
+class MezVelikosti {
+ public:
+  explicit MezVelikosti(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &puvodni_);
+    rlimit mez = puvodni_;
+    mez.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &mez), 0);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);  // the error, not the end of the process
+  }
+  ~MezVelikosti() {
+    ::setrlimit(RLIMIT_FSIZE, &puvodni_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit puvodni_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
+// A table export over an existing file, after "Yes", writes over it in
+// place: an error while writing is shown, and the file stays on disk as far
+// as it was written, the old content gone. The record and the cursor are
+// back as they were.
+TEST_F(VymenaTest, TableExportOverAFileThatFailsWhileWritingLeavesThePartWritten) {
+  auto w = start(3000);
+  w->ClientDataSet1.setRecNo(2);
+  constexpr std::size_t kMez = 100'000;  // past the first buffers, short of the whole export
+  for (const auto& [typ, jmeno] : {std::pair{1, "a.html"}, std::pair{4, "a.xls"}, std::pair{6, "a.csv"}}) {
+    SCOPED_TRACE(jmeno);
+    const fs::path cela = dir / (std::string("cela-") + jmeno), cil = dir / jmeno;
+    person.fileAnswers = {{path(cela), typ - 1}};
+    ASSERT_TRUE(THlavni::Spust(w->Akce_ExportDat));
+    const std::string celyExport = readFile(cela);
+    ASSERT_GT(celyExport.size(), kMez);
+
+    zapisSoubor(cil, std::string(2 * kMez, 'S'));
+    person.messages.clear();
+    person.fileAnswers = {{path(cil), typ - 1}};
+    person.answers = {QMessageBox::Yes};
+    {
+      MezVelikosti mez(kMez);
+      ASSERT_TRUE(THlavni::Spust(w->Akce_ExportDat));
+    }
+    ASSERT_EQ(person.texts().size(), 2);  // the question, then the error
+    EXPECT_EQ(person.messages[1].text, "Unable to write to \"" + path(cil) + "\". File too large.");
+    EXPECT_EQ(person.messages[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(readFile(cil) == celyExport.substr(0, kMez));
+    EXPECT_EQ(w->ClientDataSet1.recNo(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
+#endif
 
 TEST_F(VymenaTest, WorksheetTooLongIsRefusedWithAMessage) {
   auto w = start(0);
