@@ -86,6 +86,22 @@ void PridejHodnotu(std::string& radek, std::string_view text) {
   radek.push_back('"');
 }
 
+// Every line break (CR LF, a lone LF, a lone CR) as CR LF.
+std::string RadkyCRLF(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::string_view OrizniMezery(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -181,12 +197,21 @@ VysledekImportu ImportZCSVUtf8(store::RecordStore& tabulka, const std::filesyste
     // A converted value per column; sized once the header is read, since a
     // row's values view them all at once.
     std::vector<std::string> prevedene(1);
+    // A value in the register's form: Windows-1250, and a line break CR LF
+    // (a spreadsheet's cell breaks its lines with LF alone).
     auto naAnsi = [&](std::string_view h, std::size_t i) -> std::string_view {
-      if (!utf8) return h;
-      prevedene[i].clear();
-      prevod.KonecTextu();
-      prevod.PridejUtf8(h, prevedene[i]);
-      return prevedene[i];
+      const bool zlomy = h.find_first_of("\r\n") != std::string_view::npos;
+      if (!utf8 && !zlomy) return h;
+      std::string& out = prevedene[i];
+      out.clear();
+      if (utf8) {
+        prevod.KonecTextu();
+        prevod.PridejUtf8(h, out);
+      } else {
+        out.assign(h);
+      }
+      if (zlomy) out = RadkyCRLF(out);
+      return out;
     };
     std::vector<int> sloupce;  // column -> definition index, -1: ignored
     bool hlavicka = true;

@@ -43,7 +43,8 @@ void ExportDoCSVUtf8(store::RecordStore& tabulka, const std::filesystem::path& s
 // name (letters in any case, spaces around it ignored), in any order;
 // columns of no field are ignored and fields of no column stay empty. The
 // separator is found as OddelovacCSV does; the text is UTF-8 when it
-// begins with a byte-order mark or is valid UTF-8, else Windows-1250.
+// begins with a byte-order mark or is valid UTF-8, else Windows-1250. A line
+// break inside a value (LF, as spreadsheets write it, or CR) becomes CR LF.
 // Stores one record per further row, all at once; the record stored last
 // is current afterwards. A file whose first row names no field of the
 // register adds nothing and throws ChybaCSV.

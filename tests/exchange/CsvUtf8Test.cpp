@@ -97,6 +97,9 @@ TEST_F(CsvTest, ImportByColumnNames) {
             (std::vector<Zaznam>{{"O fi", "", std::string(20, 'k'), ""}, {"", "", "", ""}}));
   EXPECT_EQ(v.zaznamu, 2u);
   EXPECT_EQ(v.nahrazeno, 2u);
+  // A spreadsheet's line breaks in a cell are the register's CR LF.
+  EXPECT_EQ(importuj("Popis,Nazev\n\"a\nb\rc\r\nd\",\"x\ny\"\n"),
+            (std::vector<Zaznam>{{"x\r\ny", "", "", "a\r\nb\r\nc\r\nd"}}));
 }
 
 TEST_F(CsvTest, FileWithoutFieldNamesAddsNothing) {
@@ -113,10 +116,10 @@ TEST_F(CsvTest, FileWithoutFieldNamesAddsNothing) {
 // Czech letters, spaces at either end, the code page's undefined bytes.
 const std::vector<Zaznam> kZradne = {
     {cp("Čárka, středník; \"uvozovky\""), "http://x.cz/?a=1&b=2", "K;1", cp("řádek 1\r\nřádek 2")},
-    {" mezera na začátku", "", "", "\n"},
+    {" mezera na začátku", "", "", "\r\n"},
     {"", "", "", ""},
     {"\x81\x83\x88\x90\x98", "'apostrof'", "=1+1", cp("Žluťoučký kůň úpěl ďábelské ódy")},
-    {"\"", "\"\"", ",", "\r"},
+    {"\"", "\"\"", ",", "\r\nx"},
 };
 
 TEST_F(CsvTest, ExportImportsBackUnchanged) {
