@@ -30,7 +30,7 @@ fi
 program=$build/program
 vystup=$koren/help/obrazky
 VSECHNY=(hlavni-okno menu-soubor menu-upravy menu-data menu-nastroje menu-napoveda panel-nastroju
-  editor-zaznamu novy-zaznam ciselnik trideni hledani filtr konfigurace export import
+  editor-zaznamu novy-zaznam ciselnik trideni hledani filtr konfigurace export import obnoveni-zalohy
   sestavy nahled-sestavy nahled-export odeslani-emailem navrh-sestavy)
 (($#)) && chces=("$@") || chces=("${VSECHNY[@]}")
 
@@ -71,6 +71,8 @@ mkdir -p "$adresar"
 cp "$program/Odkaznik" "$adresar/"
 for d in Ses translations; do [[ -d $program/$d ]] && cp -r "$program/$d" "$adresar/"; done
 python3 - "$adresar" <<'EOF'
+import datetime
+import os
 import sys
 adresar = sys.argv[1]
 zaznamy = [
@@ -93,15 +95,34 @@ def v(s):
     return s
 pole = "".join(f'<FIELD attrname="{n}" fieldtype="string" WIDTH="{w}"/>'
                for n, w in (("Nazev", 80), ("Http", 255), ("Kod", 20), ("Popis", 255)))
-radky = "".join(f'<ROW Nazev="{v(a)}" Http="{v(b)}" Kod="{v(c)}" Popis="{v(d)}"/>' for a, b, c, d in zaznamy)
-xml = ('<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>' + pole +
-       "</FIELDS><PARAMS/></METADATA><ROWDATA>" + radky + "</ROWDATA></DATAPACKET>")
-open(f"{adresar}/Odkaznik.xml", "wb").write(xml.encode("cp1250"))
+def paket(zaznamy):
+    radky = "".join(f'<ROW Nazev="{v(a)}" Http="{v(b)}" Kod="{v(c)}" Popis="{v(d)}"/>' for a, b, c, d in zaznamy)
+    return ('<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>' + pole +
+            "</FIELDS><PARAMS/></METADATA><ROWDATA>" + radky + "</ROWDATA></DATAPACKET>").encode("cp1250")
+open(f"{adresar}/Odkaznik.xml", "wb").write(paket(zaznamy))
+# Dated backups of the last days, as the restore lists them: the register
+# with fewer records the further back, one backup kept at a restore (with
+# its time), one damaged (cut short: None). The restore reads a packet in
+# either form; these are in the XML form.
+os.mkdir(f"{adresar}/Zalohy")
+dnes = datetime.date.today()
+for dni, cas, zaznamu in ((1, "", 12), (2, "-184012", 11), (2, "", 11), (4, "", 10), (5, "", None), (8, "", 9)):
+    den = (dnes - datetime.timedelta(days=dni)).isoformat()
+    obsah = paket(zaznamy[:zaznamu]) if zaznamu is not None else paket(zaznamy)[:300]
+    open(f"{adresar}/Zalohy/Odkaznik-{den}{cas}.bak", "wb").write(obsah)
 kody = ["Doprava", "Finance", "Kultura", "Osobní", "Škola", "Úřad", "Vaření", "Volný čas", "Zdraví"]
 open(f"{adresar}/Seznam.txt", "wb").write("".join(k + "\r\n" for k in kody).encode("cp1250"))
-# A file to import, as the export of type CSV writes it.
+# Files to import: as the export of type CSV writes it, as a spreadsheet
+# writes CSV, and browser bookmarks.
 open(f"{adresar}/adresy-z-prace.csv", "wb").write(
     "Nazev;Http;Kod;Popis;\r\nIntranet;https://intranet.example/;Práce;Docházka a porady;\r\n".encode("cp1250"))
+open(f"{adresar}/spolek.csv", "wb").write(
+    "\ufeffNazev,Http,Kod,Popis\r\nHasiči Lhota,https://hasici-lhota.example/,Spolky,\"Schůze, akce a brigády\"\r\n"
+    .encode("utf-8"))
+open(f"{adresar}/zalozky.html", "wb").write(
+    ("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
+     '    <DT><H3>Výlety</H3>\n    <DL><p>\n        <DT><A HREF="https://hrady.example/">Hrady a zámky</A>\n'
+     "    </DL><p>\n</DL><p>\n").encode("utf-8"))
 # The e-mail dialog's fields as a person left them the last time.
 email = {"Server": "smtp.posta.example", "Port": "587", "Odesilatel": "jana.novakova@posta.example",
          "Prijemci": "petr.novak@posta.example", "Vystup": "pdf", "Uzivatel": "jana.novakova"}
@@ -169,18 +190,39 @@ menu() {
   return 0
 }
 
+# The open popup (a menu, or the list of a combo box): X Y W H; nothing
+# when none is open.
+vyskakovaci() {
+  local okno posledni=
+  for okno in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
+    [[ $okno == "$hlavni" ]] && continue
+    xwininfo -id "$okno" | grep -q 'Override Redirect State: yes' && posledni=$okno
+  done
+  [[ -z $posledni ]] || klient "$posledni"
+}
+
 # A picture of the main window's client area from its top left to the open
 # menu's bottom right.
 vyfotMenu() {
-  local x y w h px py pw ph okno
+  local x y w h px py pw ph
   read -r x y w h < <(klient "$hlavni")
-  for okno in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
-    [[ $okno == "$hlavni" ]] && continue
-    xwininfo -id "$okno" | grep -q 'Override Redirect State: yes' || continue
-    read -r px py pw ph < <(klient "$okno")
-  done
-  [[ -n ${pw:-} ]] || { echo "help-screenshots: no menu is open" >&2; exit 1; }
+  read -r px py pw ph < <(vyskakovaci) || { echo "help-screenshots: no menu is open" >&2; exit 1; }
   ulozVyrez "$1" $((px + pw + 6 - x)) $((py + ph + 6 - y)) "$x" "$y"
+}
+
+# A picture of the window with the focus, its frame included, and of the
+# list it has open (which may reach beyond the window).
+vyfotSeSeznamem() {
+  local id x y w h l r t b px py pw ph x0 y0 x1 y1
+  id=$(xdotool getactivewindow)
+  read -r x y w h < <(klient "$id")
+  IFS=', ' read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  read -r px py pw ph < <(vyskakovaci) || { echo "help-screenshots: no list is open" >&2; exit 1; }
+  x0=$((x - l < px ? x - l : px))
+  y0=$((y - t < py ? y - t : py))
+  x1=$((x + w + r > px + pw ? x + w + r : px + pw))
+  y1=$((y + h + b > py + ph ? y + h + b : py + ph))
+  ulozVyrez "$1" $((x1 - x0)) $((y1 - y0)) "$x0" "$y0"
 }
 
 # --- the pictures ---------------------------------------------------------------
@@ -249,16 +291,30 @@ snimek_konfigurace() {
   vyfot konfigurace
   klavesy Escape
 }
+# The file dialogs with the last type chosen (Tab from the file name to
+# the list of types) and the list open: it opens upwards, over the dialog.
+otevriTypy() {
+  klavesy Tab End alt+Down
+  sleep 0.3
+}
 snimek_export() {
   menu 0 Down Down Return
   cekej "Uložit databázi do souboru ..."
-  vyfot export
-  klavesy Escape
+  otevriTypy
+  vyfotSeSeznamem export
+  klavesy Escape Escape
 }
 snimek_import() {
   menu 0 Down Return
   cekej "Otevřít soubor csv"
-  vyfot import
+  otevriTypy
+  vyfotSeSeznamem import
+  klavesy Escape Escape
+}
+snimek_obnoveni-zalohy() {
+  menu 0 Down Down Down Down Return
+  cekej "Obnovit ze zálohy"
+  vyfot obnoveni-zalohy
   klavesy Escape
 }
 # The report catalogue, with the second report (the one with groups) chosen.
