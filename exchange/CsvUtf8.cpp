@@ -9,6 +9,7 @@
 #include "CodePage.h"
 #include "FileLayer.h"
 #include "LongWork.h"
+#include "NejblizsiZnaky.h"
 #include "RecordStore.h"
 #include "Spolecne.h"
 #include "TextZvenku.h"
@@ -100,6 +101,28 @@ std::string RadkyCRLF(std::string_view text) {
     out.push_back(c);
   }
   return out;
+}
+
+// A field's name for comparing with a column's: letters in any case and
+// without their diacritics ("Název" is Nazev).
+std::string ProPorovnani(std::string_view nazev) {
+  std::string out = cp1250::lowered(nazev);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 && detail::kBezDiakritiky[b - 0x80]) c = static_cast<char>(cp1250::lower(detail::kBezDiakritiky[b - 0x80]));
+  }
+  return out;
+}
+
+// The field a column's name names: the field of that name, or else the one
+// whose name it is without diacritics; -1 for none.
+int PoleSloupce(const store::RecordStore& tabulka, std::string_view nazev) {
+  const int pozice = tabulka.findField(nazev);
+  if (pozice >= 0 || nazev.empty()) return pozice;
+  const std::string hledany = ProPorovnani(nazev);
+  for (int i = 0; i < tabulka.fieldCount(); ++i)
+    if (ProPorovnani(tabulka.fieldName(i)) == hledany) return i;
+  return -1;
 }
 
 std::string_view OrizniMezery(std::string_view s) {
@@ -221,7 +244,7 @@ VysledekImportu ImportZCSVUtf8(store::RecordStore& tabulka, const std::filesyste
         hlavicka = false;
         bool nejake = false;
         for (std::size_t i = 0; i < radek.size(); ++i) {
-          const int pozice = tabulka.findField(OrizniMezery(naAnsi(radek[i], 0)));
+          const int pozice = PoleSloupce(tabulka, OrizniMezery(naAnsi(radek[i], 0)));
           int def = pozice < 0 ? -1 : tabulka.defIndex(pozice);
           if (std::find(sloupce.begin(), sloupce.end(), def) != sloupce.end()) def = -1;  // named twice
           sloupce.push_back(def);

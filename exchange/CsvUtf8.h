@@ -40,7 +40,8 @@ char OddelovacCSV(std::string_view text);
 void ExportDoCSVUtf8(store::RecordStore& tabulka, const std::filesystem::path& soubor, const Prubeh& prubeh = {});
 
 // The first row names the columns: each column goes to the field of that
-// name (letters in any case, spaces around it ignored), in any order;
+// name (letters in any case and with or without diacritics, so "Název" is
+// Nazev; spaces around it ignored), in any order;
 // columns of no field are ignored and fields of no column stay empty. The
 // separator is found as OddelovacCSV does; the text is UTF-8 when it
 // begins with a byte-order mark or is valid UTF-8, else Windows-1250. A line

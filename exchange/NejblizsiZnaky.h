@@ -27,4 +27,8 @@ struct Slozeni {
 extern const Slozeni kSlozeni[];
 extern const std::size_t kPocetSlozeni;
 
+// The letter without its diacritics of each byte 80-FF ("Č" C, "ř" r), 0
+// where the byte is no letter.
+extern const unsigned char kBezDiakritiky[128];
+
 }  // namespace vymena::detail

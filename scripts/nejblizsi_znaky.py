@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes exchange/NejblizsiZnaky.cpp: for characters that Windows-1250 lacks,
 the nearest text it has (a letter without its accent, a ligature spelled
-out, a plain space or dash), and the letters with diacritics that it has
-as a base letter followed by a combining mark, for text that arrives
-decomposed. Run from the repository's root after a Python upgrade brings
+out, a plain space or dash); the letters with diacritics that it has as a
+base letter followed by a combining mark, for text that arrives
+decomposed; and each of its letters without its diacritics. Run from the repository's root after a Python upgrade brings
 newer character data:  python3 scripts/nejblizsi_znaky.py
 """
 import re
@@ -85,6 +85,18 @@ def main():
         if len(d) == 2 and unicodedata.combining(d[1]):
             slozeni.append((ord(d[0]), ord(d[1]), byte))
     slozeni.sort()
+    # The letter without its diacritics of each upper byte (0: no letter).
+    bez = []
+    for byte in range(0x80, 0x100):
+        letter = 0
+        if byte not in UNDEFINED:
+            ch = bytes([byte]).decode("cp1250")
+            base = unicodedata.normalize("NFD", ch)[0]
+            if base.isascii() and base.isalpha():
+                letter = ord(base)
+            elif ch in MANUAL and len(MANUAL[ch]) == 1 and MANUAL[ch].isascii() and MANUAL[ch].isalpha():
+                letter = ord(MANUAL[ch])
+        bez.append(letter)
 
     def lit(b):
         return '"' + "".join("\\x%02X" % x for x in b) + '"'
@@ -105,7 +117,10 @@ def main():
     for base, mark, byte in slozeni:
         out.append("    {0x%04X, 0x%04X, 0x%02X},  // %s" % (base, mark, byte, unicodedata.name(bytes([byte]).decode("cp1250"))))
     out += ["};", "const std::size_t kPocetSlozeni = sizeof kSlozeni / sizeof kSlozeni[0];", "",
-            "}  // namespace vymena::detail", ""]
+            "const unsigned char kBezDiakritiky[128] = {"]
+    for i in range(0, 128, 16):
+        out.append("    " + ", ".join("0x%02X" % b for b in bez[i:i + 16]) + ",  // %02X" % (0x80 + i))
+    out += ["};", "", "}  // namespace vymena::detail", ""]
     (root / "exchange" / "NejblizsiZnaky.cpp").write_text("\n".join(out), encoding="ascii")
 
 

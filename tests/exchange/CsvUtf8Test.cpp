@@ -97,6 +97,9 @@ TEST_F(CsvTest, ImportByColumnNames) {
             (std::vector<Zaznam>{{"O fi", "", std::string(20, 'k'), ""}, {"", "", "", ""}}));
   EXPECT_EQ(v.zaznamu, 2u);
   EXPECT_EQ(v.nahrazeno, 2u);
+  // Names as a Czech table heads its columns.
+  EXPECT_EQ(importuj(cp("Název;Adresa;KÓD;Http\r\nŘeka;x;WEB;h\r\n")),
+            (std::vector<Zaznam>{{cp("Řeka"), "h", "WEB", ""}}));
   // A spreadsheet's line breaks in a cell are the register's CR LF.
   EXPECT_EQ(importuj("Popis,Nazev\n\"a\nb\rc\r\nd\",\"x\ny\"\n"),
             (std::vector<Zaznam>{{"x\r\ny", "", "", "a\r\nb\r\nc\r\nd"}}));
