@@ -86,7 +86,8 @@ bool CtiJmeno(std::string_view jmeno, Datum& datum, std::optional<Cas>& cas) {
   return true;
 }
 
-std::optional<fs::path> ZalohujPredUlozenim(const fs::path& registr, const fs::path& slozka, Datum dnes) {
+std::optional<fs::path> ZalohujPredUlozenim(const fs::path& registr, const fs::path& slozka, Datum dnes,
+                                            const fs::path& chranena) {
   std::error_code chyba;
   if (!fs::is_regular_file(registr, chyba)) return std::nullopt;
   const fs::path zaloha = slozka / JmenoZalohy(dnes);
@@ -102,7 +103,7 @@ std::optional<fs::path> ZalohujPredUlozenim(const fs::path& registr, const fs::p
     store::savePacket(*tabulka, zaloha, store::PacketForm::Binary);
   else
     files::writeFileAtomically(zaloha, files::readWholeFile(registr));
-  Prorezej(slozka);
+  Prorezej(slozka, kPonechat, chranena);
   return zaloha;
 }
 
@@ -111,10 +112,11 @@ fs::path NovaZaloha(const fs::path& slozka, Datum datum, Cas cas) {
   return slozka / JmenoZalohy(datum, cas);
 }
 
-fs::path ZalohujSoubor(const fs::path& soubor, const fs::path& slozka, Datum datum, Cas cas) {
+fs::path ZalohujSoubor(const fs::path& soubor, const fs::path& slozka, Datum datum, Cas cas,
+                       const fs::path& chranena) {
   const fs::path zaloha = NovaZaloha(slozka, datum, cas);
   files::writeFileAtomically(zaloha, files::readWholeFile(soubor));
-  Prorezej(slozka);
+  Prorezej(slozka, kPonechat, chranena);
   return zaloha;
 }
 
@@ -130,10 +132,10 @@ std::vector<Zaloha> SeznamZaloh(const fs::path& slozka) {
   return zalohy;
 }
 
-void Prorezej(const fs::path& slozka, int ponechat) {
+void Prorezej(const fs::path& slozka, int ponechat, const fs::path& chranena) {
   const std::vector<Zaloha> zalohy = Zalohy(slozka);
   for (std::size_t i = static_cast<std::size_t>(std::max(ponechat, 0)); i < zalohy.size(); ++i)
-    files::removeFile(zalohy[i].soubor);
+    if (chranena.empty() || zalohy[i].soubor.filename() != chranena.filename()) files::removeFile(zalohy[i].soubor);
 }
 
 }  // namespace zalohy

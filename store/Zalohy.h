@@ -33,21 +33,24 @@ bool CtiJmeno(std::string_view jmeno, Datum& datum, std::optional<Cas>& cas);
 // Before the register `registr` is saved: when the folder `slozka` holds
 // no backup of `dnes` yet, keeps the register's file as it is now as that
 // day's backup (the folder is made when missing), then leaves the newest
-// kPonechat backups. A file that does not read as a packet is kept as it
-// is, byte for byte. Nothing when the day's backup exists or there is no
-// register file. Returns the backup written. Throws the file layer's or
-// the store's error; the register is then untouched.
+// kPonechat backups (and `chranena`, the backup just restored, when given).
+// A file that does not read as a packet is kept as it is, byte for byte.
+// Nothing when the day's backup exists or there is no register file.
+// Returns the backup written. Throws the file layer's or the store's
+// error; the register is then untouched.
 std::optional<std::filesystem::path> ZalohujPredUlozenim(const std::filesystem::path& registr,
-                                                         const std::filesystem::path& slozka, Datum dnes);
+                                                         const std::filesystem::path& slozka, Datum dnes,
+                                                         const std::filesystem::path& chranena = {});
 
 // The file for a backup of the moment `datum` `cas` in `slozka` (the
 // folder is made when missing): the register a restore replaces is kept
 // there, after which Prorezej leaves the newest kPonechat.
 std::filesystem::path NovaZaloha(const std::filesystem::path& slozka, Datum datum, Cas cas);
 // Keeps the file `soubor` byte for byte as the backup of the moment (a
-// register that could not be read), then leaves the newest kPonechat.
+// register that could not be read), then leaves the newest kPonechat (and
+// `chranena`).
 std::filesystem::path ZalohujSoubor(const std::filesystem::path& soubor, const std::filesystem::path& slozka,
-                                    Datum datum, Cas cas);
+                                    Datum datum, Cas cas, const std::filesystem::path& chranena = {});
 
 struct Zaloha {
   std::filesystem::path soubor;
@@ -61,8 +64,10 @@ struct Zaloha {
 // records and find damage. A missing folder has none.
 std::vector<Zaloha> SeznamZaloh(const std::filesystem::path& slozka);
 
-// Removes all but the newest `ponechat` backups of `slozka`; files of
-// other names are left alone.
-void Prorezej(const std::filesystem::path& slozka, int ponechat = kPonechat);
+// Removes all but the newest `ponechat` backups of `slozka`, and never
+// `chranena` (the backup a restore took the register from: it stays in the
+// list it was chosen from); files of other names are left alone.
+void Prorezej(const std::filesystem::path& slozka, int ponechat = kPonechat,
+              const std::filesystem::path& chranena = {});
 
 }  // namespace zalohy

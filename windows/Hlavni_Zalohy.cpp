@@ -49,20 +49,24 @@ void THlavni::Akce_ObnovitZeZalohyExecute() {
     const QDateTime ted = Ted();
     const zalohy::Datum datum{ted.date().year(), ted.date().month(), ted.date().day()};
     const zalohy::Cas cas{ted.time().hour(), ted.time().minute(), ted.time().second()};
+    // The backup chosen stays among those kept, however old it is.
     std::error_code chyba;
-    if (ClientDataSet1.active()) {
+    const bool otevreno = ClientDataSet1.active();
+    if (otevreno) {
       puvodni = zalohy::NovaZaloha(SlozkaZaloh(), datum, cas);
       ClientDataSet1.saveToFile(puvodni, store::PacketForm::Binary);
-      zalohy::Prorezej(SlozkaZaloh());
+      zalohy::Prorezej(SlozkaZaloh(), zalohy::kPonechat, zaloha.soubor);
     } else if (std::filesystem::exists(ClientDataSet1.fileName(), chyba)) {
-      puvodni = zalohy::ZalohujSoubor(ClientDataSet1.fileName(), SlozkaZaloh(), datum, cas);
+      puvodni = zalohy::ZalohujSoubor(ClientDataSet1.fileName(), SlozkaZaloh(), datum, cas, zaloha.soubor);
     }
 
     ClientDataSet1.close();
     ClientDataSet1.open(*std::move(tabulka));
     StavPohledu.VychoziPoradi();
     StavPohledu.ZrusFiltr();
-    UlozRegistr();
+    // A register that did not open had no columns: they get their widths now.
+    if (!otevreno) SirkaSloupcuExecute();
+    UlozRegistr(true, zaloha.soubor);
   }
   QString zprava = QStringLiteral("Databáze byla obnovena ze zálohy ze dne ") + den + u'.';
   if (!puvodni.empty())

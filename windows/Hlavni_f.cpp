@@ -494,13 +494,13 @@ void THlavni::PovolAkce() {
 
 void THlavni::Akce_UlozitSouborExecute() { UlozRegistr(); }
 
-void THlavni::UlozRegistr(bool hlasit) {
+void THlavni::UlozRegistr(bool hlasit, const std::filesystem::path& chranena) {
   const QDateTime ted = Ted();
   const zalohy::Datum dnes{ted.date().year(), ted.date().month(), ted.date().day()};
   try {
     // Reading a large register to keep it takes a while: the window repaints meanwhile.
     store::runLong(ClientDataSet1.waiter(), [&](store::Progress&) {
-      zalohy::ZalohujPredUlozenim(ClientDataSet1.fileName(), SlozkaZaloh(), dnes);
+      zalohy::ZalohujPredUlozenim(ClientDataSet1.fileName(), SlozkaZaloh(), dnes, chranena);
     });
   } catch (const std::exception& e) {
     if (hlasit)

@@ -107,9 +107,10 @@ class THlavni : public QMainWindow {
   void Akce_ZalohovaniExecute();
   void Akce_KonecExecute();
   // Saves the register to its file; the first save of a day first keeps
-  // the file as it was as that day's backup. A backup that cannot be made
-  // is reported when `hlasit`, and the save goes on.
-  void UlozRegistr(bool hlasit = true);
+  // the file as it was as that day's backup (the backups kept never lose
+  // `chranena`, a backup just restored). A backup that cannot be made is
+  // reported when `hlasit`, and the save goes on.
+  void UlozRegistr(bool hlasit = true, const std::filesystem::path& chranena = {});
 
   // Dated backups (Hlavni_Zalohy.cpp).
   void Akce_ObnovitZeZalohyExecute();

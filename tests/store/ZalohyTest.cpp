@@ -115,6 +115,14 @@ TEST_F(ZalohyTest, TheNewestFourteenStay) {
   int zbyva = 0;
   for (const auto& e : fs::directory_iterator(slozka)) zbyva += e.path().extension() == ".bak";
   EXPECT_EQ(zbyva, 15);  // 14 backups and Odkaznik.bak
+
+  // A backup just restored stays, however old: fifteen then.
+  touch("Odkaznik-2026-11-16.bak");
+  zalohy::Prorezej(slozka, zalohy::kPonechat, slozka / "Odkaznik-2026-11-02.bak");
+  EXPECT_TRUE(fs::exists(slozka / "Odkaznik-2026-11-02.bak"));
+  zalohy::Prorezej(slozka);
+  EXPECT_FALSE(fs::exists(slozka / "Odkaznik-2026-11-02.bak"));
+  EXPECT_TRUE(fs::exists(slozka / "Odkaznik-2026-11-03.bak"));
 }
 
 TEST_F(ZalohyTest, TheListCountsAndFindsDamage) {

@@ -7,6 +7,7 @@
 
 #include "DataPacket.h"
 #include "FileLayer.h"
+#include "Mrizka.h"
 #include "ObnoveniZalohy_f.h"
 #include "Registr.h"
 #include "Zalohy.h"
@@ -187,6 +188,28 @@ TEST_F(ObnoveniTest, ARegisterThatDidNotOpenIsRestoredAndKeptByteForByte) {
   EXPECT_EQ(w->CisloZaznamu->text(), "1 z 2");
   EXPECT_EQ(zaznamu(dir / "Odkaznik.xml"), 2u);
   EXPECT_EQ(readFile(zalohy() / "Odkaznik-2026-12-13-100000.bak"), poskozeny);
+  EXPECT_EQ(w->DBGrid1->columnWidth(0), 140);  // the columns the register did not have at start
+  EXPECT_EQ(w->DBGrid1->columnWidth(1), 300);
+}
+
+TEST_F(ObnoveniTest, TheOldestBackupRestoredStaysInTheList) {
+  writeRegister(1);
+  for (int den = 1; den <= 14; ++den) zaloha(zalohy::JmenoZalohy({2026, 11, den}), den);
+  startNa();
+  person.answers = {QMessageBox::Yes};
+  withDialog<TObnoveniZalohy>(w->Akce_ObnovitZeZalohy, [](TObnoveniZalohy& d) {
+    d.SeznamZaloh->setCurrentItem(d.SeznamZaloh->topLevelItem(13));
+    d.Tl_Obnovit->click();
+  });
+  EXPECT_EQ(w->CisloZaznamu->text(), "1 z 1");
+  // The replaced register and the day's backup came, the oldest went but
+  // the one restored.
+  EXPECT_TRUE(fs::exists(zalohy() / "Odkaznik-2026-11-01.bak"));
+  EXPECT_FALSE(fs::exists(zalohy() / "Odkaznik-2026-11-02.bak"));
+  EXPECT_TRUE(fs::exists(zalohy() / "Odkaznik-2026-11-03.bak"));
+  EXPECT_TRUE(fs::exists(zalohy() / "Odkaznik-2026-12-13-100000.bak"));
+  EXPECT_TRUE(fs::exists(zalohy() / "Odkaznik-2026-12-13.bak"));
+  EXPECT_EQ(soubory().size(), 15u);
 }
 
 }  // namespace
