@@ -2,12 +2,8 @@
 // and no NUL and follow each other in the text; the values of a line hold no
 // ";" and are pieces of the line in order. The records an import makes,
 // exported as delimited text and imported again, come back the same.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,28 +11,11 @@
 #include "Export1.h"
 #include "ImportCSV.h"
 #include "RecordStore.h"
-
-namespace {
+#include "Zaznamy.h"
 
 namespace fs = std::filesystem;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-std::vector<std::vector<std::string>> records(store::RecordStore& s) {
-  std::vector<std::vector<std::string>> out;
-  s.freezeNotifications();
-  for (s.first(); !s.eof(); s.next()) {
-    std::vector<std::string> v;
-    for (int f = 0; f < 4; ++f) v.emplace_back(s.text(f));
-    out.push_back(std::move(v));
-  }
-  s.releaseNotifications();
-  return out;
-}
-
-}  // namespace
+using fuzz::check;
+using fuzz::records;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -56,18 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("odk-fuzz-import-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  {
-    std::ofstream out(dir / "vstup.csv", std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
+  const fs::path input = fuzz::file("odk-fuzz-import", "vstup.csv", text);
+  const fs::path dir = input.parent_path();
   store::RecordStore first;
   first.createEmpty(store::addressFieldDefs());
-  vymena::ImportZCSV(first, dir / "vstup.csv");
+  vymena::ImportZCSV(first, input);
   const auto imported = records(first);
   check(imported.size() == lines.size());
 

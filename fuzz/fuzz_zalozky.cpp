@@ -1,58 +1,31 @@
 // Browser bookmark files on any bytes. The records a file gives, written
 // as a bookmark file and read again, come back the same (grouped by code,
 // as the writer groups them).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "RecordStore.h"
+#include "Zaznamy.h"
 #include "Zalozky.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-std::vector<std::vector<std::string>> records(store::RecordStore& s) {
-  std::vector<std::vector<std::string>> out;
-  store::WalkAndReturn walk(s);
-  for (s.first(); !s.eof(); s.next()) {
-    std::vector<std::string> v;
-    for (int f = 0; f < 4; ++f) v.emplace_back(s.text(f));
-    out.push_back(std::move(v));
-  }
-  return out;
-}
-
-}  // namespace
+using fuzz::check;
+using fuzz::records;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const vymena::PrecteneZalozky read = vymena::CtiZalozky(bytes);
 
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("odk-fuzz-zalozky-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  {
-    std::ofstream out(dir / "vstup.html", std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  const fs::path input = fuzz::file("odk-fuzz-zalozky", "vstup.html", bytes);
+  const fs::path dir = input.parent_path();
   store::RecordStore first;
   first.createEmpty(store::addressFieldDefs());
-  const vymena::VysledekImportu imported = vymena::ImportZalozek(first, dir / "vstup.html");
+  const vymena::VysledekImportu imported = vymena::ImportZalozek(first, input);
   check(imported.zaznamu == read.zalozky.size() && imported.nahrazeno == read.nahrazeno);
   // What the writer cannot give back: script and browser-query addresses,
   // and NUL, which a bookmark file cannot carry.
