@@ -95,6 +95,39 @@ TEST(CtiZalozky, FileAsAnotherBrowserWritesIt) {
   EXPECT_EQ(z.nahrazeno, 0u);
 }
 
+// Thousands of bookmarks in folders nested three deep, as a browser writes
+// a large collection: each lands in its innermost folder, in file order.
+TEST(CtiZalozky, ThousandsInNestedFolders) {
+  std::string f =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+      "charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
+  std::vector<vymena::Zalozka> ocekavane;
+  for (int a = 0; a < 10; ++a) {
+    const std::string sa = "Slo\xC5\xBEka " + std::to_string(a);  // "Složka"
+    f += "    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000001\">" + sa + "</H3>\n    <DL><p>\n";
+    for (int b = 0; b < 10; ++b) {
+      const std::string sb = sa + "." + std::to_string(b);
+      f += "        <DT><H3>" + sb + "</H3>\n        <DL><p>\n";
+      for (int c = 0; c < 50; ++c) {
+        const std::string n = std::to_string((a * 10 + b) * 50 + c);
+        f += "            <DT><A HREF=\"https://example.cz/" + n + "?a=1&amp;b=2\" ADD_DATE=\"1700000002\" "
+             "ICON=\"data:image/png;base64,AAAA\">Z&aacute;lo&#382;ka " + n + "</A>\n";
+        ocekavane.push_back({cp("Záložka ") + n, "https://example.cz/" + n + "?a=1&b=2", cp1250::fromUtf8(sb), ""});
+      }
+      f += "        </DL><p>\n";
+      // A bookmark after the nested folder is its parent's again.
+      f += "        <DT><A HREF=\"https://example.cz/\">po " + sb + "</A>\n";
+      ocekavane.push_back({"po " + cp1250::fromUtf8(sb), "https://example.cz/", cp1250::fromUtf8(sa), ""});
+    }
+    f += "    </DL><p>\n";
+  }
+  f += "</DL><p>\n";
+  const vymena::PrecteneZalozky z = vymena::CtiZalozky(f);
+  EXPECT_EQ(z.zalozky.size(), 5100u);
+  EXPECT_TRUE(z.zalozky == ocekavane);
+  EXPECT_EQ(z.nahrazeno, 0u);
+}
+
 TEST(CtiZalozky, LenientMarkupAndOtherEncodings) {
   const struct {
     std::string bajty;
