@@ -18,33 +18,6 @@ bool kombinujici(char32_t z) {
 
 }  // namespace
 
-char32_t DalsiZnakUtf8(std::string_view text, std::size_t& delka) {
-  delka = 1;
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return c;
-  std::size_t n;
-  char32_t z;
-  char32_t nejmensi;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, z = c & 0x1F, nejmensi = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, z = c & 0x0F, nejmensi = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, z = c & 0x07, nejmensi = 0x10000;
-  } else {
-    return kNahradniZnak;
-  }
-  if (text.size() < n) return kNahradniZnak;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return kNahradniZnak;
-    z = (z << 6) | (b(i) & 0x3F);
-  }
-  if (z < nejmensi || z > 0x10FFFF || (z >= 0xD800 && z <= 0xDFFF)) return kNahradniZnak;
-  delka = n;
-  return z;
-}
-
 void TextZvenku::Pridej(char32_t znak, std::string& out) {
   unsigned char bajt;
   if (znak != kNahradniZnak && cp1250::fromUnicode(znak, bajt)) {
@@ -90,9 +63,10 @@ void TextZvenku::PridejUtf8(std::string_view utf8, std::string& out) {
       utf8.remove_prefix(1);
       continue;
     }
-    std::size_t delka;
-    const char32_t znak = DalsiZnakUtf8(utf8, delka);
-    Pridej(znak, out);
+    char32_t znak = 0;
+    bool platny = false;
+    const std::size_t delka = cp1250::decodeUtf8(utf8, znak, platny);
+    Pridej(platny ? znak : kNahradniZnak, out);
     utf8.remove_prefix(delka);
   }
 }

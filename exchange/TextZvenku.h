@@ -16,7 +16,7 @@ class TextZvenku {
  public:
   // Appends the code point `znak` to `out`.
   void Pridej(char32_t znak, std::string& out);
-  // Appends UTF-8 text; a malformed sequence becomes "?" and is counted.
+  // Appends UTF-8 text; each malformed piece becomes "?" and is counted.
   void PridejUtf8(std::string_view utf8, std::string& out);
   // UTF-8 text as Windows-1250 bytes.
   std::string ZUtf8(std::string_view utf8) {
@@ -35,10 +35,5 @@ class TextZvenku {
   std::size_t nahrazeno_ = 0;
   char32_t posledni_ = 0;  // the code point behind the last byte appended, if a base letter
 };
-
-// Decodes one UTF-8 sequence at the start of `text`: its code point and
-// length; a malformed sequence (overlong, surrogate, beyond U+10FFFF, cut
-// short) gives U+FFFD and the length 1.
-char32_t DalsiZnakUtf8(std::string_view text, std::size_t& delka);
 
 }  // namespace vymena

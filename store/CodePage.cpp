@@ -212,6 +212,10 @@ std::string fromUtf8(std::string_view utf8, bool* lossless) {
   return out;
 }
 
+std::size_t decodeUtf8(std::string_view utf8, char32_t& cp, bool& ok) {
+  return decodeOne(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), cp, ok);
+}
+
 bool isValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();

@@ -28,6 +28,12 @@ void appendUtf8(std::string& out, std::string_view ansi);
 // cleared when anything was replaced.
 std::string fromUtf8(std::string_view utf8, bool* lossless = nullptr);
 
+// One UTF-8 character at the start of `utf8` (not empty): sets `cp` and
+// returns the bytes it takes; for a malformed sequence `ok` is false and
+// the bytes taken are its longest valid start (at least one), so that each
+// malformed piece is met once.
+std::size_t decodeUtf8(std::string_view utf8, char32_t& cp, bool& ok);
+
 // Whether the bytes are valid UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
