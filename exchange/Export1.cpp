@@ -117,23 +117,9 @@ void zapisHtml(files::DirectWriter& out, std::string_view text) {
 }
 
 // Whether a browser would run the address as script when it is clicked.
-// The scheme is read as a browser reads a link target: spaces and control
-// characters before it skipped, tabs and line breaks anywhere in it
-// dropped, ASCII letters in any case. Every other address keeps its link.
+// Every other address keeps its link.
 bool SkriptovaAdresa(std::string_view adresa) {
-  std::size_t i = 0;
-  while (i < adresa.size() && static_cast<unsigned char>(adresa[i]) <= 0x20) ++i;
-  std::string schema;
-  for (; i < adresa.size(); ++i) {
-    char c = adresa[i];
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == ':') break;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    // Longer than any scheme looked for, or not a letter of one: no such scheme.
-    if (c < 'a' || c > 'z' || schema.size() == 10) return false;
-    schema.push_back(c);
-  }
-  if (i == adresa.size()) return false;
+  const std::string schema = detail::SchemaOdkazu(adresa);
   return schema == "javascript" || schema == "vbscript" || schema == "data";
 }
 

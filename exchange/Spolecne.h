@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "Export1.h"
@@ -74,6 +76,26 @@ inline void JenObycejnySoubor(const std::filesystem::path& soubor) {
   if (chyba || !std::filesystem::exists(stav) || std::filesystem::is_regular_file(stav)) return;
   const int duvod = std::filesystem::is_directory(stav) ? EISDIR : ENOTSUP;
   throw files::FileError(files::cannotOpen(soubor, duvod));
+}
+
+// The scheme of a link's address as a browser reads it, in small letters:
+// spaces and control characters before it skipped, tabs and line breaks
+// anywhere in it dropped, ASCII letters in any case. Empty when the address
+// begins with no scheme of letters (a scheme longer than ten letters is
+// none of those looked for).
+inline std::string SchemaOdkazu(std::string_view adresa) {
+  std::size_t i = 0;
+  while (i < adresa.size() && static_cast<unsigned char>(adresa[i]) <= 0x20) ++i;
+  std::string schema;
+  for (; i < adresa.size(); ++i) {
+    char c = adresa[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':') return schema;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c < 'a' || c > 'z' || schema.size() == 10) return {};
+    schema.push_back(c);
+  }
+  return {};
 }
 
 }  // namespace vymena::detail

@@ -121,10 +121,8 @@ bool StejneAscii(std::string_view a, std::string_view b) { return cp1250::equals
 // Whether an address is a browser's own query or a script: not a page to
 // keep in the register.
 bool Preskocit(std::string_view adresa) {
-  while (!adresa.empty() && static_cast<unsigned char>(adresa.front()) <= 0x20) adresa.remove_prefix(1);
-  for (std::string_view schema : {std::string_view("place:"), std::string_view("javascript:")})
-    if (adresa.size() >= schema.size() && StejneAscii(adresa.substr(0, schema.size()), schema)) return true;
-  return false;
+  const std::string schema = detail::SchemaOdkazu(adresa);
+  return schema == "place" || schema == "javascript";
 }
 
 // --- the reader ----------------------------------------------------------------------

@@ -2,7 +2,6 @@
 // as a bookmark file and read again, come back the same (grouped by code,
 // as the writer groups them).
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "RecordStore.h"
+#include "Spolecne.h"
 #include "Zaznamy.h"
 #include "Zalozky.h"
 
@@ -32,11 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   first.setFilterPredicate([&] {
     for (int f = 0; f < 4; ++f)
       if (first.text(f).find('\0') != std::string_view::npos) return false;
-    std::string_view a = first.text(1);
-    while (!a.empty() && static_cast<unsigned char>(a.front()) <= 0x20) a.remove_prefix(1);
-    std::string lower(a.substr(0, 11));
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.rfind("place:", 0) != 0 && lower.rfind("javascript:", 0) != 0;
+    const std::string scheme = vymena::detail::SchemaOdkazu(first.text(1));
+    return scheme != "place" && scheme != "javascript";
   });
   first.setFiltered(true);
   const auto kept = records(first);

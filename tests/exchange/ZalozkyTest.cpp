@@ -140,9 +140,11 @@ TEST(CtiZalozky, LenientMarkupAndOtherEncodings) {
       // Windows-1250 bytes (not valid UTF-8) are taken as they are; references still decode.
       {"<DL><DT><H3>\xDA\xF8\x61\x64y</H3><DL><DT><A HREF=\"x\">\x8A\x6B\x6F\x6C\x61 &#269;</A></DL></DL>",
        {{"\x8A\x6B\x6F\x6C\x61 \xE8", "x", "\xDA\xF8\x61\x64y", ""}}},
-      // A byte-order mark, unknown and numeric references, Windows-1252 numbers.
+      // A byte-order mark; script and query addresses as a browser reads
+      // them (a line break inside the scheme dropped); unknown and numeric
+      // references, Windows-1252 numbers.
       {"\xEF\xBB\xBF<DL><DT><A HREF=\" javascript:x\">s</A><DT><A HREF=\"PLACE:y\">p</A>"
-       "<DT><A HREF=\"u\">&bogus; &amp &#150; &#x9F; &#0; &#xZ;</A></DL>",
+       "<DT><A HREF=\"java&#10;script:z\">j</A><DT><A HREF=\"u\">&bogus; &amp &#150; &#x9F; &#0; &#xZ;</A></DL>",
        {{"&bogus; &amp \x96 Y ? &#xZ;", "u", "", ""}}},
       // A separator or a folder between ends what a description belongs to.
       {"<DL><DT><A HREF=\"a\">a</A><HR><DD>nikomu<DT><H3>F</H3><DD>složky<DL></DL></DL>", {{"a", "a", "", ""}}},
